@@ -172,6 +172,11 @@ TEST (LeftBehindPlants, ApplicationFont)
     ASSERT_GE (QFontDatabase::addApplicationFont ("/usr/share/fonts/opentype/inter/Inter-Regular.otf"), 0);
 }
 
+TEST (LeftBehindPlants, ApplicationsFont)
+{
+    QGuiApplication::setFont (QFont ("Planted Family", 31));
+}
+
 TEST (LeftBehindPlants, LayoutDirection)
 {
     QGuiApplication::setLayoutDirection (Qt::RightToLeft);

@@ -1,7 +1,8 @@
 // Qt GUI's process-wide settings, for the left-behind guard (left_behind_check.cpp) of the
 // programs that link it: the layout direction (every later QML layout mirrors), the font
-// substitutions (a later text that asks for a family is drawn with another) and the
-// application fonts (a face a test registered is drawn by every later one). There are no
+// substitutions (a later text that asks for a family is drawn with another), the
+// application fonts (a face a test registered is drawn by every later one) and the
+// application's font (every later text that names no family of its own). There are no
 // application fonts before the application object is made. What the program registers for
 // its life (its own faces, as the program registers them at its start: support/
 // program_life.h) reads as what was there before.
@@ -36,6 +37,14 @@ KeptFonts& keptFonts()
 constexpr const char* kSubstitutions = "the font substitutions";
 constexpr const char* kApplicationFonts = "the application fonts";
 constexpr const char* kLayoutDirection = "the layout direction";
+constexpr const char* kApplicationFont = "the application's font";
+
+/** Whether the application object is made: the application's font is read only then (read
+    before, it would be fixed before the platform's theme could give it). */
+bool guiApplicationMade()
+{
+    return qobject_cast<QGuiApplication*> (QCoreApplication::instance()) != nullptr;
+}
 
 /** Each family with substitutes, as "family -> first, second", one after another. */
 std::string substitutionsAsSet()
@@ -52,7 +61,7 @@ std::string substitutionsAsSet()
 std::map<int, std::string> applicationFonts()
 {
     std::map<int, std::string> fonts;
-    if (qobject_cast<QGuiApplication*> (QCoreApplication::instance()) == nullptr)
+    if (! guiApplicationMade())
         return fonts;
     constexpr int kGapAtTheEnd = 256;
     for (int id = 0, empty = 0; empty < kGapAtTheEnd; ++id)
@@ -106,15 +115,26 @@ std::map<std::string, std::string> guiDefaultsNow()
 {
     const std::string substitutions = substitutionsAsSet();
     const KeptFonts& kept = keptFonts();
-    return { { kLayoutDirection, QGuiApplication::layoutDirection() == Qt::RightToLeft ? "right to left" : "left to right" },
-             { kSubstitutions, kept.kept && substitutions == kept.substitutionsAfter ? kept.substitutionsBefore : substitutions },
-             { kApplicationFonts, applicationFontsAsText() } };
+    std::map<std::string, std::string> now {
+        { kLayoutDirection, QGuiApplication::layoutDirection() == Qt::RightToLeft ? "right to left" : "left to right" },
+        { kSubstitutions, kept.kept && substitutions == kept.substitutionsAfter ? kept.substitutionsBefore : substitutions },
+        { kApplicationFonts, applicationFontsAsText() }
+    };
+    if (guiApplicationMade())
+        now[kApplicationFont] = QGuiApplication::font().toString().toStdString();
+    return now;
 }
 
 void putBackGuiDefaults (const std::map<std::string, std::string>& was)
 {
     if (const auto direction = was.find (kLayoutDirection); direction != was.end())
         QGuiApplication::setLayoutDirection (direction->second == "right to left" ? Qt::RightToLeft : Qt::LeftToRight);
+    if (const auto font = was.find (kApplicationFont); font != was.end() && guiApplicationMade())
+    {
+        QFont before;
+        if (before.fromString (QString::fromStdString (font->second)))
+            QGuiApplication::setFont (before);
+    }
     if (const auto substitutions = was.find (kSubstitutions); substitutions != was.end())
     {
         const KeptFonts& kept = keptFonts();
@@ -139,7 +159,7 @@ void putBackGuiDefaults (const std::map<std::string, std::string>& was)
 vantelo::test::ScopedFonts::ScopedFonts()
 {
     for (const auto& [name, value] : guiDefaultsNow())
-        if (name != kLayoutDirection)
+        if (name != kLayoutDirection && name != kApplicationFont)
             was[name] = value;
 }
 

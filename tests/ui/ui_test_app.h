@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "font_registration.h"
+#include "support/window_font.h"
 #include "support/program_life.h"
 #include "support/qml_warnings.h"
 
@@ -16,7 +17,11 @@ inline QGuiApplication& uiTestApp()
     static char* argv[] = { name, nullptr };
     if (qEnvironmentVariableIsEmpty ("QT_QPA_PLATFORM"))
         qputenv ("QT_QPA_PLATFORM", "offscreen");
-    static auto* app = new QGuiApplication (argc, argv);
+    static auto* app = [] {
+        auto* made = new QGuiApplication (argc, argv);
+        setTheWindowsApplicationFont();
+        return made;
+    }();
     failTestsOnQmlWarnings();
     return *app;
 }
