@@ -5,8 +5,9 @@ the left-behind guard (tests/support/left_behind_*.cpp) does not watch.
 The guard can only fail a leak of what it reads. Here every call in the tree to a function
 that changes what the whole process shares (the list below: the C library's, the C++
 library's, Qt's and the engine's) is looked up: the state it sets must be one the guard
-reads, which the guard's sources show by the call that reads it. A state that Qt shows no
-way of reading (an event filter on the application, a translator) cannot be watched: code
+reads, which the guard's sources show by the call that reads it. A state that cannot be
+read (an event filter on the application and a translator, which Qt does not show; a file in
+/dev/shm, which any program of the machine may have made) cannot be watched: code
 that sets it may run only in a process of its own (the program, the screenshot tool, the
 end-to-end tests, the fuzz targets, the benchmarks), never in a test program's.
 
@@ -36,7 +37,7 @@ SETTERS = [
      "the floating-point mode", r"\b_mm_getcsr\s*\("),
     (r"\b(sched_setaffinity|pthread_setaffinity_np)\s*\(", "a thread's CPU affinity", r"\bsched_getaffinity\s*\("),
     (r"\b(alarm|ualarm|setitimer)\s*\(", "an interval timer", r"\bgetitimer\s*\("),
-    (r"\b(shm_open|sem_open)\s*\(", "a file in shared memory", r"/dev/shm"),
+    (r"\b(shm_open|sem_open)\s*\(", "a file in shared memory", None),
     (r"\bQLocale::setDefault\s*\(", "QLocale's default", r"QLocale's default"),
     (r"\bsetApplicationName\s*\(", "the application's name", r"\bapplicationName\s*\("),
     (r"\bsetApplicationVersion\s*\(", "the application's version", r"\bapplicationVersion\s*\("),
@@ -58,6 +59,13 @@ SETTERS = [
     (r"\bQAbstractEventDispatcher::instance\s*\([^)]*\)\s*->\s*installNativeEventFilter\s*\(",
      "an event filter of the whole application", None),
 ]
+
+# Why the guard cannot read what a setter without a reader sets.
+UNSEEN = {
+    "a translator of the application": "Qt shows no way to read it",
+    "an event filter of the whole application": "Qt shows no way to read it",
+    "a file in shared memory": "every program of the machine shares it, and nothing tells whose a new file there is",
+}
 
 # Folders and files whose code runs only in a process of its own, never inside a test
 # program; the guard itself and its plants, which change what they watch on purpose; and
@@ -111,7 +119,7 @@ def main():
                 if watched[state]:
                     continue
                 line = code.count("\n", 0, match.start()) + 1
-                why = ("Qt shows no way to read it: run that code in a process of its own" if reader is None else
+                why = (UNSEEN.get(state, "") + ": run that code in a process of its own" if reader is None else
                        "the guard does not read it: watch it in tests/support/left_behind_*.cpp, with a plant")
                 call = re.sub(r"\s*\($", "", match.group(0).strip())
                 faults.append((relative, line, f"{relative}:{line} sets {state} with {call}; {why}"))

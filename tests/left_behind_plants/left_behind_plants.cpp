@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,12 +47,6 @@ std::filesystem::path keptOpenFile()
 }
 int keptOpen = -1;
 
-/** The shared memory a test leaves behind. */
-std::string sharedMemoryName()
-{
-    return "/vantelo-planted-" + std::to_string (getpid());
-}
-
 /** Before the first test: a file in HOME that a test then deletes, a category of the
     program's own registered, as a library's would be, the application object (fonts need
     one), and a descriptor kept open. */
@@ -69,8 +62,6 @@ class Before : public ::testing::Environment
         new QGuiApplication (argc, argv);
         keptOpen = ::open (keptOpenFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     }
-    // What the guard leaves alone, as not surely this program's.
-    void TearDown() override { shm_unlink (sharedMemoryName().c_str()); }
 };
 [[maybe_unused]] const auto* const before = ::testing::AddGlobalTestEnvironment (new Before);
 
@@ -195,13 +186,6 @@ TEST (LeftBehindPlants, PendingAlarm)
 TEST (LeftBehindPlants, FileInTheRuntimeFolder)
 {
     std::ofstream (std::filesystem::path (std::getenv ("XDG_RUNTIME_DIR")) / "planted.sock") << "planted\n";
-}
-
-TEST (LeftBehindPlants, FileInSharedMemory)
-{
-    const int fd = shm_open (sharedMemoryName().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE (fd, 0);
-    ::close (fd);
 }
 
 TEST (LeftBehindPlants, DescriptorOfTheSameNumberOnAnotherFile)

@@ -8,8 +8,7 @@
 // between their uses, known by the names they give them), child processes not yet reaped
 // (running or ended), the open descriptors (but for the wake-ups of event loops, each one
 // thread's), files left anywhere under HOME, TMPDIR, the runtime or the cache folder (but for
-// what Qt, fontconfig and Mesa keep in the cache between uses) or this user's in /dev/shm,
-// files and folders under HOME, TMPDIR or the runtime folder that were there before the test
+// what Qt, fontconfig and Mesa keep in the cache between uses), files and folders under HOME, TMPDIR or the runtime folder that were there before the test
 // and are gone after it, in a program that links Qt Qt's process-wide defaults
 // (support/left_behind_qt.cpp, support/left_behind_gui.cpp), and in one that links the engine
 // its staging hook (support/left_behind_engine.cpp). It does not see a file left in the
@@ -107,18 +106,6 @@ std::set<std::string> pathsUnder (const std::string& folder)
          it.increment (ec))
         paths.insert (it->path().lexically_relative (folder).string());
     return paths;
-}
-
-/** The system's shared memory: a file there outlives the program that made it. */
-constexpr const char* kSharedMemory = "/dev/shm";
-constexpr const char* kSharedMemoryPlace = "shared memory";
-
-/** Whether a file (not followed if a link) is this user's. */
-bool ownedByThisUser (const std::string& path)
-{
-    struct stat st
-    {};
-    return lstat (path.c_str(), &st) == 0 && st.st_uid == geteuid();
 }
 
 /** What the libraries keep in the cache folder between uses, for the program's life: Qt's
@@ -355,7 +342,7 @@ struct ProcessSettings
     std::map<std::string, std::string> children; // by id
     std::map<std::string, std::string> libraryDefaults; // Qt's and the engine's, by name
     std::string home, tmp, cache, runtime;
-    std::set<std::string> inHome, inTmp, inCache, inRuntime, inSharedMemory;
+    std::set<std::string> inHome, inTmp, inCache, inRuntime;
 
     static ProcessSettings now()
     {
@@ -425,7 +412,6 @@ struct ProcessSettings
         s.inCache = pathsUnder (s.cache);
         s.runtime = s.environment.count ("XDG_RUNTIME_DIR") ? s.environment["XDG_RUNTIME_DIR"] : "";
         s.inRuntime = pathsUnder (s.runtime);
-        s.inSharedMemory = pathsUnder (kSharedMemory);
         return s;
     }
 
@@ -504,13 +490,11 @@ struct ProcessSettings
         {
             const std::set<std::string> now = pathsUnder (folderPath);
             for (const auto& name : now)
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name))
-                    && ! (place == std::string (kSharedMemoryPlace) && ! ownedByThisUser (folderPath + "/" + name)))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name)))
                     note (std::string (place) + " holds " + folderPath + "/" + name);
             // What was there before and is gone: a later test that reads it finds nothing.
-            // The libraries replace their own files in the cache as they like, and other
-            // programs theirs in shared memory.
-            if (place != std::string ("the cache") && place != std::string (kSharedMemoryPlace))
+            // The libraries replace their own files in the cache as they like.
+            if (place != std::string ("the cache"))
                 for (const auto& name : *was)
                     if (! now.count (name))
                         note (std::string (place) + " lost " + folderPath + "/" + name);
@@ -519,16 +503,16 @@ struct ProcessSettings
     }
 
     /** Where files are looked for: where HOME, TMPDIR, the cache and the runtime folder
-        were before, and the system's shared memory (where a file outlives its process),
-        in which only this user's files can be a test's. */
+        were before. (Not /dev/shm: every program of the machine shares it, and nothing
+        tells whose a new file there is; tests/left_behind_setters_check.py keeps its
+        setters out of the test programs.) */
     static std::vector<std::tuple<const char*, std::string, const std::set<std::string>*>>
     placesOfFiles (const ProcessSettings& before)
     {
         return { { "HOME", before.home, &before.inHome },
                  { "TMPDIR", before.tmp, &before.inTmp },
                  { "the cache", before.cache, &before.inCache },
-                 { "the runtime folder", before.runtime, &before.inRuntime },
-                 { kSharedMemoryPlace, kSharedMemory, &before.inSharedMemory } };
+                 { "the runtime folder", before.runtime, &before.inRuntime } };
     }
 
     /** Whether what may still be winding down (a thread past its join, a child being
@@ -702,11 +686,9 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
         if (putBackGuiDefaults != nullptr)
             putBackGuiDefaults (before.libraryDefaults);
         std::error_code ec;
-        // Shared memory's files are left alone: another program of this user may have made one.
         for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
             for (const auto& name : pathsUnder (folder))
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name))
-                    && place != std::string (kSharedMemoryPlace))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name)))
                     std::filesystem::remove_all (std::filesystem::path (folder) / name, ec);
     }
 
