@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "support/event_loop_wait.h"
+#include "support/window_font.h"
 #include "support/scratch_environment.h"
 
 inline QGuiApplication& controllerTestApp()
@@ -15,6 +16,10 @@ inline QGuiApplication& controllerTestApp()
     static char* argv[] = { name, nullptr };
     if (qEnvironmentVariableIsEmpty ("QT_QPA_PLATFORM"))
         qputenv ("QT_QPA_PLATFORM", "offscreen");
-    static auto* app = new QGuiApplication (argc, argv);
+    static auto* app = [] {
+        auto* made = new QGuiApplication (argc, argv);
+        setTheWindowsApplicationFont();
+        return made;
+    }();
     return *app;
 }

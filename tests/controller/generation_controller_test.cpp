@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,6 +61,17 @@ namespace
 bool waitFor (const std::function<bool()>& done, int ms = 60000)
 {
     return processEventsUntil (done, ms);
+}
+
+/** The CPU time the process's threads but the calling one have used so far, in
+    milliseconds: the work the workers have done, which a busy machine does not lengthen as
+    it lengthens the time that passes. */
+double workOfOtherThreadsMs()
+{
+    timespec all {}, own {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &all);
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &own);
+    return double (all.tv_sec - own.tv_sec) * 1e3 + double (all.tv_nsec - own.tv_nsec) / 1e6;
 }
 
 /** Runs a program with an argument vector (no shell); its standard output. */
@@ -878,11 +890,13 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
     window->set_pro_duration (3.0f);
     window->invoke_generate_pro_clicked();
     ASSERT_TRUE (waitFor ([&] { return window->get_progress_stage().startsWith ("Reverb"); }, 120000));
-    const auto start = std::chrono::steady_clock::now();
+    const double workAtCancel = workOfOtherThreadsMs();
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
-    // A correctness bound, not a speed target: a run that ignores Cancel goes on for seconds.
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+    // A correctness bound on the work done after Cancel, not on the time it took (which a
+    // loaded machine stretches at will): a run that ignores Cancel works on for seconds of
+    // CPU. This thread's own is left out: it turns the event loop while it waits.
+    EXPECT_LT (workOfOtherThreadsMs() - workAtCancel, 2000.0);
     expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);

@@ -294,12 +294,13 @@ TEST_F (SettingsConcern, ShuttingDownAbandonsAWaitingCheck)
     start();
     SilentServer silent;
     silent.use();
+    const auto started = steady_clock::now();
     window->invoke_check_for_updates_clicked();
     ASSERT_TRUE (silent.waitForConnection());
-    const auto before = steady_clock::now();
     controller.reset();
-    // The check's own time-out is 5 s; abandoned, it ends within about a second.
-    EXPECT_LT (steady_clock::now() - before, seconds (3));
+    // The transfer's time-out ends it 5 s after it began, never earlier: a shutdown that
+    // waited it out cannot end sooner, however slow the machine.
+    EXPECT_LT (steady_clock::now() - started, kUpdateCheckWait);
     // A fixed time on purpose: nothing may show up within it.
     processEventsFor (300);
     EXPECT_FALSE (window->get_toast_visible());

@@ -74,6 +74,25 @@ struct Child
         waitpid (pid, &status, 0);
         return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
+    /** Its status once it has ended, or -1 when it was still running after the limit (a
+        bound for a program that never ends, far past any machine's slowness): it is then
+        killed and reaped. */
+    int waitWithin (std::chrono::seconds limit)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        while (waitpid (pid, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() - start > limit)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
 };
 
 std::string run (const std::string& command)
@@ -198,10 +217,11 @@ TEST (ShutdownOnSignal, SavesAndExportsFinishOrLeaveNothingBehind)
 
 TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
 {
-    // The dialog stand-in says where it runs and waits a minute for a user who never comes.
+    // The dialog stand-in says where it runs and waits for a user who never comes: it never
+    // ends by itself, so a program that waited for it would never end either.
     ScratchEnvironment env ("dialog-signal");
     StubCommands stubs;
-    stubs.install ("zenity", {}, "echo $$ > \"$HOME/dialog.pid\"; exec sleep 60");
+    stubs.install ("zenity", {}, "echo $$ > \"$HOME/dialog.pid\"; exec sleep infinity");
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const ScopedEnv soundDriver ("SDL_AUDIODRIVER", "dummy");
     const fs::path pidFile = env.home() / "dialog.pid";
@@ -222,10 +242,12 @@ TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
 
     kill (child.pid, SIGTERM);
     EXPECT_EQ (child.line(), "ending");
-    EXPECT_EQ (child.wait(), 0);
-    // Well before the stand-in's minute: the program did not wait for the dialog.
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
-    EXPECT_NE (kill (dialog, 0), 0) << "the dialog's process outlived the program";
+    EXPECT_EQ (child.waitWithin (std::chrono::seconds (300)), 0) << "the program waited for the dialog";
+    if (kill (dialog, 0) == 0)
+    {
+        ADD_FAILURE() << "the dialog's process outlived the program";
+        kill (dialog, SIGKILL);
+    }
 }
 
 TEST (ProgramStart, AnOpenFileLimitTooLowToRunIsNamed)

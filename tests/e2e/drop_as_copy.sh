@@ -2,12 +2,12 @@
 # A file manager drags a recording in offering only a move: the window must answer "copy"
 # at every position and at the end (a "move" answer makes the file manager delete its
 # file), load the recording, and leave the file where it was.
-# Usage: drop_as_copy.sh PATH_TO_VANTELO PATH_TO_XDND_SOURCE   (runs itself under xvfb-run)
+# Usage: drop_as_copy.sh PATH_TO_VANTELO PATH_TO_XDND_SOURCE   (runs itself under an X server of its own)
 set -euo pipefail
 APP=${1:?path to vantelo}
 SOURCE=${2:?path to xdnd_source}
 if [ -z "${VANTELO_E2E_INNER:-}" ]; then
-  exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP" "$SOURCE"
+  exec env VANTELO_E2E_INNER=1 bash "$(dirname "$0")/x_server.sh" 1400x900x24 bash "$0" "$APP" "$SOURCE"
 fi
 
 HERE=$(cd "$(dirname "$0")" && pwd)

@@ -2,11 +2,11 @@
 # The path a person takes: start the program, open a recording with Ctrl+O (a stand-in
 # zenity answers with a short sox file), generate with Ctrl+Return, and find the result's
 # 24-bit stereo WAV in the output folder while its card appears in the window.
-# Usage: generate_result.sh PATH_TO_VANTELO   (runs itself under xvfb-run)
+# Usage: generate_result.sh PATH_TO_VANTELO   (runs itself under an X server of its own)
 set -euo pipefail
 APP=${1:?path to vantelo}
 if [ -z "${VANTELO_E2E_INNER:-}" ]; then
-  exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP"
+  exec env VANTELO_E2E_INNER=1 bash "$(dirname "$0")/x_server.sh" 1400x900x24 bash "$0" "$APP"
 fi
 
 HERE=$(cd "$(dirname "$0")" && pwd)

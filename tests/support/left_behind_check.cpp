@@ -1,15 +1,16 @@
 // Fails a test that leaves a process-wide setting changed for the tests after it: the
 // environment, the current folder, the file-creation mask, every resource limit, the
 // handling and the main thread's blocking of every signal, the C and C++ locales, the
-// standard streams' format (flags such as std::hex, precision, width, fill), the main
-// thread's floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero),
+// standard streams' format (flags such as std::hex, precision, width, fill) and locales, the
+// main thread's CPU affinity, an interval timer left armed (alarm), the main thread's
+// floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero),
 // threads still running (whatever their names, but for the threads the libraries keep
 // between their uses, known by the names they give them), child processes not yet reaped
 // (running or ended), the open descriptors (but for the wake-ups of event loops, each one
-// thread's), files left anywhere under HOME, TMPDIR or the cache folder (but for what Qt,
-// fontconfig and Mesa keep in the cache between uses), files and folders under HOME or
-// TMPDIR that were there before the test and are gone after it, in a program that links Qt
-// Qt's process-wide defaults (support/left_behind_qt.cpp), and in one that links the engine
+// thread's), files left anywhere under HOME, TMPDIR, the runtime or the cache folder (but for
+// what Qt, fontconfig and Mesa keep in the cache between uses), files and folders under HOME, TMPDIR or the runtime folder that were there before the test
+// and are gone after it, in a program that links Qt Qt's process-wide defaults
+// (support/left_behind_qt.cpp, support/left_behind_gui.cpp), and in one that links the engine
 // its staging hook (support/left_behind_engine.cpp). It does not see a file left in the
 // current folder (the build's, shared with other programs), a file changed in place, a
 // setting of a thread other than the main one, a thread that names itself like a library's
@@ -34,8 +35,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fenv.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +70,10 @@ extern char** environ;
 [[gnu::weak]] void putBackQtDefaults (const std::map<std::string, std::string>& was);
 [[gnu::weak]] std::map<std::string, std::string> engineDefaultsNow();
 [[gnu::weak]] void putBackEngineDefaults (const std::map<std::string, std::string>& was);
+// Qt GUI's (the layout direction, the fonts), by support/left_behind_gui.cpp in the programs
+// that link it.
+[[gnu::weak]] std::map<std::string, std::string> guiDefaultsNow();
+[[gnu::weak]] void putBackGuiDefaults (const std::map<std::string, std::string>& was);
 
 namespace
 {
@@ -186,10 +193,19 @@ std::map<std::string, std::string> childrenOf (pid_t parent)
     return children;
 }
 
-/** The open descriptors and what each one is (the listing's own left out). */
-std::map<int, std::string> openDescriptors()
+/** An open descriptor: what it is (the file it was opened on, by device and inode, and
+    for an anonymous one its kind, as all of them share one inode) and the path it shows. */
+struct Descriptor
 {
-    std::map<int, std::string> open;
+    std::string identity, what;
+};
+
+/** The open descriptors (the listing's own left out). Compared by identity, never by path:
+    a descriptor the program inherited names its file "(deleted)" once another process
+    replaces that file, and it is still the one it was. */
+std::map<int, Descriptor> openDescriptors()
+{
+    std::map<int, Descriptor> open;
     DIR* d = opendir ("/proc/self/fd");
     if (d == nullptr)
         return open;
@@ -203,7 +219,13 @@ std::map<int, std::string> openDescriptors()
             continue;
         char target[4096];
         const ssize_t n = readlinkat (own, e->d_name, target, sizeof (target) - 1);
-        open[fd] = n > 0 ? std::string (target, size_t (n)) : "?";
+        Descriptor& seen = open[fd];
+        seen.what = n > 0 ? std::string (target, size_t (n)) : "?";
+        struct stat st
+        {};
+        seen.identity = fstat (fd, &st) == 0 ? std::to_string (st.st_dev) + ":" + std::to_string (st.st_ino) : "?";
+        if (seen.what.starts_with ("anon_inode:"))
+            seen.identity += " " + seen.what;
     }
     closedir (d);
     return open;
@@ -239,6 +261,44 @@ std::string formatOf (const std::ostream& stream)
     return text;
 }
 
+/** The CPUs the calling thread may run on, as "0-3,6": the engine counts its cores by them. */
+std::string cpuAffinity (const cpu_set_t& set)
+{
+    std::string text;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    {
+        if (! CPU_ISSET (cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET (last + 1, &set))
+            ++last;
+        text += (text.empty() ? "" : ",") + std::to_string (cpu) + (last > cpu ? "-" + std::to_string (last) : "");
+        cpu = last;
+    }
+    return text;
+}
+
+/** The process's interval timers (alarm() arms the real one), by name: whether each is
+    armed, and its interval. What is left of one armed changes by itself and is not told. */
+std::vector<std::pair<const char*, int>> intervalTimers()
+{
+    return { { "real-time (alarm)", ITIMER_REAL }, { "virtual", ITIMER_VIRTUAL }, { "profiling", ITIMER_PROF } };
+}
+std::string timerText (const itimerval& t)
+{
+    if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0)
+        return "off";
+    if (t.it_interval.tv_sec == 0 && t.it_interval.tv_usec == 0)
+        return "armed once";
+    return "armed, every " + std::to_string (t.it_interval.tv_sec) + "." + std::to_string (t.it_interval.tv_usec / 100000) + " s";
+}
+
+/** A locale's name: "*" for one built from facets, which only its identity tells apart. */
+std::string localeName (const std::locale& locale)
+{
+    return locale.name() == "*" ? "* (built from facets)" : locale.name();
+}
+
 /** The standard streams, by name. */
 std::vector<std::pair<const char*, std::ostream*>> standardStreams()
 {
@@ -269,16 +329,20 @@ struct ProcessSettings
     std::vector<rlimit> limits;
     std::map<int, struct sigaction> signals;
     sigset_t blocked {};
-    std::string cLocale, cxxLocale;
+    std::string cLocale;
+    std::locale cxxLocale; // compared as the same locale, not by name: "*" names every built one
+    std::vector<std::locale> streamLocales; // each standard stream's, as standardStreams() and std::cin
+    cpu_set_t affinity {};
+    std::vector<itimerval> timers; // as intervalTimers()
     std::map<std::string, std::string> streams; // by name: the format of each
     std::vector<std::tuple<std::ios_base::fmtflags, std::streamsize, std::streamsize, char>> streamFormats;
     std::map<std::string, std::string> threads; // by id: the name each carries
-    std::map<int, std::string> descriptors;
+    std::map<int, Descriptor> descriptors;
     FloatMode floatMode;
     std::map<std::string, std::string> children; // by id
     std::map<std::string, std::string> libraryDefaults; // Qt's and the engine's, by name
-    std::string home, tmp, cache;
-    std::set<std::string> inHome, inTmp, inCache;
+    std::string home, tmp, cache, runtime;
+    std::set<std::string> inHome, inTmp, inCache, inRuntime;
 
     static ProcessSettings now()
     {
@@ -302,7 +366,18 @@ struct ProcessSettings
         pthread_sigmask (SIG_SETMASK, nullptr, &s.blocked);
         const char* c = std::setlocale (LC_ALL, nullptr);
         s.cLocale = c != nullptr ? c : "";
-        s.cxxLocale = std::locale().name();
+        s.cxxLocale = std::locale();
+        for (const auto& [name, stream] : standardStreams())
+            s.streamLocales.push_back (stream->getloc());
+        s.streamLocales.push_back (std::cin.getloc());
+        CPU_ZERO (&s.affinity);
+        sched_getaffinity (0, sizeof (s.affinity), &s.affinity);
+        for (const auto& [name, which] : intervalTimers())
+        {
+            itimerval t {};
+            getitimer (which, &t);
+            s.timers.push_back (t);
+        }
         for (const auto& [name, stream] : standardStreams())
         {
             s.streams[name] = formatOf (*stream);
@@ -327,12 +402,16 @@ struct ProcessSettings
             s.libraryDefaults = qtDefaultsNow();
         if (engineDefaultsNow != nullptr)
             s.libraryDefaults.merge (engineDefaultsNow());
+        if (guiDefaultsNow != nullptr)
+            s.libraryDefaults.merge (guiDefaultsNow());
         s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
         s.tmp = s.environment.count ("TMPDIR") ? s.environment["TMPDIR"] : "/tmp";
         s.cache = s.environment.count ("XDG_CACHE_HOME") ? s.environment["XDG_CACHE_HOME"] : "";
         s.inHome = pathsUnder (s.home);
         s.inTmp = pathsUnder (s.tmp);
         s.inCache = pathsUnder (s.cache);
+        s.runtime = s.environment.count ("XDG_RUNTIME_DIR") ? s.environment["XDG_RUNTIME_DIR"] : "";
+        s.inRuntime = pathsUnder (s.runtime);
         return s;
     }
 
@@ -378,7 +457,17 @@ struct ProcessSettings
         if (cLocale != before.cLocale)
             note ("C locale \"" + before.cLocale + "\" -> \"" + cLocale + "\"");
         if (cxxLocale != before.cxxLocale)
-            note ("C++ global locale \"" + before.cxxLocale + "\" -> \"" + cxxLocale + "\"");
+            note ("C++ global locale \"" + localeName (before.cxxLocale) + "\" -> \"" + localeName (cxxLocale) + "\"");
+        for (size_t i = 0; i < streamLocales.size() && i < before.streamLocales.size(); ++i)
+            if (streamLocales[i] != before.streamLocales[i])
+                note (std::string (i < standardStreams().size() ? standardStreams()[i].first : "std::cin") + "'s locale \""
+                      + localeName (before.streamLocales[i]) + "\" -> \"" + localeName (streamLocales[i]) + "\"");
+        if (! CPU_EQUAL (&affinity, &before.affinity))
+            note ("the main thread's CPU affinity \"" + cpuAffinity (before.affinity) + "\" -> \"" + cpuAffinity (affinity) + "\"");
+        for (size_t i = 0; i < timers.size() && i < before.timers.size(); ++i)
+            if (timerText (timers[i]) != timerText (before.timers[i]))
+                note (std::string ("the ") + intervalTimers()[i].first + " timer " + timerText (before.timers[i]) + " -> "
+                      + timerText (timers[i]));
         for (const auto& [name, format] : streams)
             if (const auto was = before.streams.find (name); was != before.streams.end() && was->second != format)
                 note (name + "'s format " + was->second + " -> " + format);
@@ -393,10 +482,10 @@ struct ProcessSettings
         for (const auto& [name, value] : libraryDefaults)
             if (const auto was = before.libraryDefaults.find (name); was != before.libraryDefaults.end() && was->second != value)
                 note (name + " \"" + was->second + "\" -> \"" + value + "\"");
-        for (const auto& [fd, what] : descriptors)
+        for (const auto& [fd, seen] : descriptors)
             if (const auto was = before.descriptors.find (fd);
-                (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
-                note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
+                (was == before.descriptors.end() || was->second.identity != seen.identity) && seen.what != "anon_inode:[eventfd]")
+                note ("descriptor " + std::to_string (fd) + " open (" + seen.what + ")");
         for (const auto& [place, folderPath, was] : placesOfFiles (before))
         {
             const std::set<std::string> now = pathsUnder (folderPath);
@@ -413,13 +502,17 @@ struct ProcessSettings
         return out;
     }
 
-    /** Where files are looked for: where HOME, TMPDIR and the cache folder were before. */
+    /** Where files are looked for: where HOME, TMPDIR, the cache and the runtime folder
+        were before. (Not /dev/shm: every program of the machine shares it, and nothing
+        tells whose a new file there is; tests/left_behind_setters_check.py keeps its
+        setters out of the test programs.) */
     static std::vector<std::tuple<const char*, std::string, const std::set<std::string>*>>
     placesOfFiles (const ProcessSettings& before)
     {
         return { { "HOME", before.home, &before.inHome },
                  { "TMPDIR", before.tmp, &before.inTmp },
-                 { "the cache", before.cache, &before.inCache } };
+                 { "the cache", before.cache, &before.inCache },
+                 { "the runtime folder", before.runtime, &before.inRuntime } };
     }
 
     /** Whether what may still be winding down (a thread past its join, a child being
@@ -432,7 +525,13 @@ struct ProcessSettings
         for (const auto& [pid, what] : children)
             if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
                 return true;
-        return descriptors != before.descriptors;
+        if (descriptors.size() != before.descriptors.size())
+            return true;
+        for (const auto& [fd, seen] : descriptors)
+            if (const auto was = before.descriptors.find (fd);
+                was == before.descriptors.end() || was->second.identity != seen.identity)
+                return true;
+        return false;
     }
 };
 
@@ -450,12 +549,20 @@ public:
             owner = 0;
             return;
         }
-        root = std::filesystem::path (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")
-            / ("vantelo-tests-" + std::to_string (getpid()));
+        root = placeForAnotherUser (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / ("vantelo-tests-" + std::to_string (getpid()));
         std::error_code ec;
         std::filesystem::remove_all (root, ec);
         std::filesystem::create_directories (root / "home", ec);
         std::filesystem::create_directories (root / "tmp", ec);
+        // As the superuser, some tests run a step as another user (support/other_user.h), who
+        // must reach their files in HOME and TMPDIR whatever the umask.
+        if (geteuid() == 0)
+            for (const auto& folder : { root, root / "home", root / "tmp" })
+                std::filesystem::permissions (folder,
+                                              std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                  | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                                  | std::filesystem::perms::others_exec,
+                                              ec);
         setenv ("HOME", (root / "home").c_str(), 1);
         setenv ("TMPDIR", (root / "tmp").c_str(), 1);
         for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
@@ -486,6 +593,31 @@ public:
     }
 
 private:
+    /** Whether a user other than the owner may pass through every folder on the way to
+        folder and into it. */
+    static bool searchableByAll (const std::filesystem::path& folder)
+    {
+        for (std::filesystem::path at = folder;; at = at.parent_path())
+        {
+            struct stat st
+            {};
+            if (stat (at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+                return false;
+            if (at == at.parent_path())
+                return true;
+        }
+    }
+
+    /** Where the program's folders go: the temporary folder asked for, but as the
+        superuser, when it is private (0700, as mktemp -d makes it), the system's shared
+        one instead, since another user could reach nothing below it. */
+    static std::filesystem::path placeForAnotherUser (const std::filesystem::path& asked)
+    {
+        if (geteuid() != 0 || searchableByAll (asked) || ! searchableByAll ("/tmp"))
+            return asked;
+        return "/tmp";
+    }
+
     std::filesystem::path root;
     pid_t owner = getpid();
 };
@@ -526,8 +658,17 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
             sigaction (sig, &sa, nullptr);
         pthread_sigmask (SIG_SETMASK, &before.blocked, nullptr);
         std::setlocale (LC_ALL, before.cLocale.c_str());
-        if (before.cxxLocale != "*") // a locale without a name cannot be made again
-            std::locale::global (std::locale (before.cxxLocale));
+        // The C++ locale's own putting back also sets the C one when it has a name.
+        std::locale::global (before.cxxLocale);
+        std::setlocale (LC_ALL, before.cLocale.c_str());
+        for (size_t i = 0; i < standardStreams().size() && i < before.streamLocales.size(); ++i)
+            standardStreams()[i].second->imbue (before.streamLocales[i]);
+        if (before.streamLocales.size() > standardStreams().size())
+            std::cin.imbue (before.streamLocales.back());
+        sched_setaffinity (0, sizeof (before.affinity), &before.affinity);
+        for (size_t i = 0; i < before.timers.size(); ++i)
+            if (timerText (before.timers[i]) == "off")
+                setitimer (intervalTimers()[i].second, &before.timers[i], nullptr);
         for (size_t i = 0; i < standardStreams().size() && i < before.streamFormats.size(); ++i)
         {
             const auto& [flags, precision, width, fill] = before.streamFormats[i];
@@ -542,6 +683,8 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
             putBackQtDefaults (before.libraryDefaults);
         if (putBackEngineDefaults != nullptr)
             putBackEngineDefaults (before.libraryDefaults);
+        if (putBackGuiDefaults != nullptr)
+            putBackGuiDefaults (before.libraryDefaults);
         std::error_code ec;
         for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
             for (const auto& name : pathsUnder (folder))

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -23,6 +24,11 @@
 #include <vector>
 
 extern char** environ;
+
+/** What the update check waits at most: its delay before an automatic check, and its
+    transfer's time-out (each 5 s, app/desktop/update_checker.cpp). A wait never ends before
+    its time, so a check that waited one out cannot end sooner than this after it began. */
+inline constexpr std::chrono::seconds kUpdateCheckWait { 5 };
 
 class UpdateServer
 {

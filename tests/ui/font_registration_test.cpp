@@ -18,6 +18,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,8 +39,12 @@ std::string readAll (std::FILE* f)
 
 TEST (FontRegistration, ReportsMissingAndBrokenFilesAndKeepsTheRest)
 {
-    uiTestApp();
-    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / "font_registration_fixture";
+    // The program's own faces first, as the program has them: what is registered below is
+    // then this test's alone, and given back at its end.
+    programFonts();
+    const vantelo::test::ScopedFonts ownFaces;
+    // The process's own, so that a second run in the same build folder meets none of it.
+    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / ("font_registration_fixture-" + std::to_string (getpid()));
     fs::remove_all (dir);
     fs::create_directories (dir);
     // One real face from the system package, one file that is no font, the rest missing.
@@ -61,6 +68,7 @@ TEST (FontRegistration, ReportsMissingAndBrokenFilesAndKeepsTheRest)
     EXPECT_EQ (lines, 16u);
     // The order is fixed: Light is reported before the tabular faces.
     EXPECT_LT (text.find ("Inter-Light.ttf"), text.find ("InterTabular-Regular.ttf"));
+    fs::remove_all (dir);
 }
 
 TEST (FontRegistration, FolderIsBesideTheExecutable)
@@ -144,7 +152,7 @@ QStringList inkingFacesOf (const QString& text, const QString& family)
 TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOnlyItHas)
 {
     uiTestApp();
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     const QString emoji = vantelo::ui::colourEmojiFace();
     ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
     const QStringList families = { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" };
@@ -228,7 +236,7 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
 TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHasThemAndEmojiByDefaultInColour)
 {
     uiTestApp();
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     const QString emoji = vantelo::ui::colourEmojiFace();
     ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
     const EmojiData data = readEmojiData();

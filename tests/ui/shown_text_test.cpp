@@ -84,7 +84,7 @@ std::pair<qreal, std::vector<std::pair<quint32, qreal>>> drawnAsATitle (const QS
 TEST (ShownText, ASoftHyphenChangesNothingDrawnWhereNoLineBreaks)
 {
     uiTestApp();
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     // A soft hyphen where the next character is drawn by another face, or at an edge. As
     // typed, Qt draws some of these a hyphen's width from where it measures them (the text
     // after it overlaps what follows the label, or the label is cut with room to spare),

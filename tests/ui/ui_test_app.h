@@ -5,6 +5,9 @@
 
 #include <QGuiApplication>
 
+#include "font_registration.h"
+#include "support/window_font.h"
+#include "support/program_life.h"
 #include "support/qml_warnings.h"
 
 inline QGuiApplication& uiTestApp()
@@ -14,7 +17,25 @@ inline QGuiApplication& uiTestApp()
     static char* argv[] = { name, nullptr };
     if (qEnvironmentVariableIsEmpty ("QT_QPA_PLATFORM"))
         qputenv ("QT_QPA_PLATFORM", "offscreen");
-    static auto* app = new QGuiApplication (argc, argv);
+    static auto* app = [] {
+        auto* made = new QGuiApplication (argc, argv);
+        setTheWindowsApplicationFont();
+        return made;
+    }();
     failTestsOnQmlWarnings();
     return *app;
+}
+
+/** The program's own faces, registered once for the test program's life as the program
+    registers them at its start (the left-behind check reads what they make as there
+    before): how many registered. */
+inline int programFonts()
+{
+    uiTestApp();
+    static const int registered = [] {
+        int count = 0;
+        vantelo::test::keepFontsForTheProgramsLife ([&count] { count = vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr); });
+        return count;
+    }();
+    return registered;
 }

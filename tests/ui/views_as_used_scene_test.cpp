@@ -1044,7 +1044,7 @@ bool drawnAsTyped (const QString& text, const QFont& font)
 
 TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     openSeedDialog();
     QQuickItem* edit = item ("SeedCodeEdit");
     ASSERT_NE (edit, nullptr);
@@ -1176,7 +1176,7 @@ QFont plainRequest (const QFont& font)
 
 TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     const QString typed = QStringLiteral ("9x2 ->");
     // The program's own faces do substitute this text, so the check has something to catch.
     ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
@@ -1227,7 +1227,7 @@ bool drawnInOrder (const QString& text, const QFont& font)
 
 TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     // Left-to-right text around controls that would reorder it or break its line; each name
     // starts with a mark to find it by, and the texts it shows in (a message, a title's
     // tail, a dialog's sentence) are left-to-right as well.
@@ -1266,7 +1266,7 @@ TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
 
 TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     for (const QString& name : { QStringLiteral ("Zq take\u200F 1-2 mix"), QStringLiteral ("Zq \u05E9\u05DC\u200E 12") })
         for (const bool loading : { false, true })
             for (QQuickItem* t : showEverywhere (name, loading, "Zq "))
@@ -1373,7 +1373,7 @@ TEST_F (ViewsAsUsed, ANameOfEitherDirectionIsPlacedAlikeAndWhatFollowsItStaysAft
 
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     const std::pair<const char*, QString> samples[] = {
         { "Arabic", QStringLiteral ("مرحبا بالعالم صوت") },
         { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
@@ -1435,7 +1435,7 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
 
 TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWhereverTheyShow)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     const QString emoji = vantelo::ui::colourEmojiFace();
     ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
     const EmojiData data = readEmojiData();

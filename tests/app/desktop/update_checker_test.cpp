@@ -158,9 +158,12 @@ TEST_F (UpdateServerTest, AnErrorStatusIsTheCauseWhateverItsPage)
             const std::string route = "status/" + std::to_string (status) + "/" + std::to_string (bytes) + "/at-once";
             EXPECT_EQ (check (route).cause, "HTTP " + std::to_string (status)) << route;
         }
+    // Waited for, a page that comes a byte every two seconds ends the check by its own
+    // time-out, and a timer never ends early: a check that ends before that time did not
+    // wait, however slow the machine (no earlier bound would say more about the check).
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ (check ("status/404/204800/trickle").cause, "HTTP 404");
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3)) << "the page was waited for";
+    EXPECT_LT (std::chrono::steady_clock::now() - started, kUpdateCheckWait) << "the page was waited for";
 }
 
 TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)
@@ -238,9 +241,9 @@ TEST_F (UpdateServerTest, StoppingAbandonsChecksInFlightAndPostsNothing)
         checker.checkAsync (count);
         ASSERT_TRUE (silent.waitForConnection());
     } // the destructor stops both: one mid-transfer, one in its delay
-    // Both the delay and the transfer's own time-out are 5 s; abandoned, they end within
-    // about a second.
-    EXPECT_LT (steady_clock::now() - started, seconds (3));
+    // The delay and the transfer's time-out each end 5 s after they began, never earlier: a
+    // destructor that waited either out cannot return sooner, however slow the machine.
+    EXPECT_LT (steady_clock::now() - started, kUpdateCheckWait);
     EXPECT_FALSE (ui.runOne (seconds (1)));
     EXPECT_EQ (outcomes, 0);
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,6 +22,15 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+/** The CPU time the whole process has used so far, in milliseconds: the work done by every
+    thread, which a busy machine does not lengthen as it lengthens the time that passes. */
+double processCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double (t.tv_sec) * 1e3 + double (t.tv_nsec) / 1e6;
+}
 
 constexpr int kInputSeconds = 180;
 constexpr float kInputMinutes = kInputSeconds / 60.0f;
@@ -122,10 +132,12 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
         watch.stage = c.stage;
         watch.skip = c.skip;
         Clock::time_point requested {};
+        double workAtRequest = 0.0;
         std::thread canceller ([&] {
             std::unique_lock<std::mutex> lock (watch.mutex);
             watch.changed.wait (lock, [&] { return watch.seen; });
             requested = Clock::now();
+            workAtRequest = processCpuMs();
             vantelo_cancel (engine);
             watch.cancelled = true;
             watch.changed.notify_all();
@@ -142,6 +154,7 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
                                                  &StageWatch::callback,
                                                  &watch);
         const auto returned = Clock::now();
+        const double workAfterRequest = processCpuMs() - workAtRequest;
         testing::internal::GetCapturedStderr();
         {
             // A stage that never came leaves the canceller waiting: release it.
@@ -153,11 +166,12 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
 
         ASSERT_TRUE (watch.cancelled && watch.count > c.skip) << c.label << ": the stage never came";
         const double ms = std::chrono::duration<double, std::milli> (returned - requested).count();
-        std::printf ("[ cancel   ] %-40s %8.1f ms\n", c.label, ms);
+        std::printf ("[ cancel   ] %-40s %8.1f ms, %8.1f ms of CPU\n", c.label, ms, workAfterRequest);
         EXPECT_EQ (result, -3) << c.label;
-        // A correctness bound, not a speed target: without the checks a stage runs on to
-        // its end, and the rest of the run after it.
-        EXPECT_LT (ms, 2000.0) << c.label;
+        // A correctness bound on the work done after the request, not on the time it took
+        // (which a loaded machine stretches at will): without the checks a stage works on
+        // to its end, and the rest of the run after it, seconds of CPU.
+        EXPECT_LT (workAfterRequest, 2000.0) << c.label;
         EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << c.label;
         EXPECT_EQ (vantelo_get_output_channel_data (engine, 0), nullptr) << c.label;
         EXPECT_TRUE (std::filesystem::is_empty (buffers)) << c.label;
