@@ -800,11 +800,12 @@ TEST_F (Generation, ASilentResultIsAFailureThatNamesItsCause)
 
 TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
 {
-    // A recording of nothing but a hiss at -150 dBFS (a float file: under what 24 bits
-    // hold) gives a result under the meter's line for silence: no result card, and the
-    // window and standard error say that the recording holds no sound over its noise floor.
+    // A recording of nothing but a hiss at -160 dBFS (a float file: under what 24 bits
+    // hold), whose hold leaves its result under the meter's line for silence: no result
+    // card, and the window and standard error say that the recording holds no sound over
+    // its noise floor.
     input = (env.tmp() / "hiss.wav").string();
-    writeHiss (input, 3.16e-8f);
+    writeHiss (input, 1e-8f);
     chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
     testing::internal::CaptureStderr();
     window->invoke_generate_pro_clicked();
@@ -819,18 +820,18 @@ TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
 
 TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
 {
-    // A recording of nothing but a hiss at -75 dBFS peak, 15 dB beyond the working level's
-    // reach, gives a result kept 15 dB under the usual loudness: it is listed, and the
+    // A recording of nothing but a hiss at -84.2 dBFS peak (heard 4.8 dB under it, 15 dB
+    // beyond the working level's reach) gives a result kept 15 dB under the usual loudness: it is listed, and the
     // window and standard error say why it is quieter than the others, with its loudness;
     // its card keeps a line of it while it is played, saved, closed and brought back, and
-    // when newer results come and its seed is used again. The same hiss at -60.5 dBFS is
+    // when newer results come and its seed is used again. The same hiss at -69.7 dBFS is
     // kept half a decibel under, which nobody hears as a quieter result: it is listed
     // without a word in the window or on its card.
     const struct
     {
         float peak; // of the hiss, linear
         bool told;
-    } takes[] = { { 1.778e-4f, true }, { 9.44e-4f, false } };
+    } takes[] = { { 6.15e-5f, true }, { 3.26e-4f, false } };
     QString kept;
     for (const auto& take : takes)
     {

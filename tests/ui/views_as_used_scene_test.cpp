@@ -1335,7 +1335,7 @@ bool drawnBetweenItsNeighbours (const QString& text, qsizetype from, qsizetype t
 
 TEST_F (ViewsAsUsed, ANameOfEitherDirectionIsPlacedAlikeAndWhatFollowsItStaysAfterIt)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     // How each element that shows a name places its text: the same for every name.
     const auto placements = [this] (const QString& name, bool loading) {
         std::vector<std::pair<std::string, int>> placed;
@@ -1484,7 +1484,7 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
 
 TEST_F (ViewsAsUsed, AKeycapIsDrawnAsOneSignWhereverItShows)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    ASSERT_EQ (programFonts(), 17);
     // Every keycap there is, typed with and without the emoji selector, each after a letter.
     QStringList keycaps;
     for (const char base : std::string_view ("0123456789#*"))
