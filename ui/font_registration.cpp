@@ -363,34 +363,42 @@ QByteArray sfntFace (const QByteArray& f, qsizetype directory, const QString& fa
     return out + data;
 }
 
+/** Calls take (c) for every character of the set an ICU pattern names, those of its
+    strings (sequences) too; nothing when the pattern cannot be read. */
+template <typename Take>
+void forEachCharacterOf (const char16_t* pattern, Take take)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    USet* set = uset_openPattern (pattern, -1, &status);
+    if (U_FAILURE (status))
+        return;
+    for (int32_t i = 0, n = uset_getItemCount (set); i < n; ++i)
+    {
+        UChar32 first = 0, last = 0;
+        UChar text[64];
+        status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem (set, i, &first, &last, text, 64, &status);
+        if (U_FAILURE (status))
+            continue;
+        if (length == 0)
+            for (UChar32 c = first; c <= last; ++c)
+                take (char32_t (c));
+        for (int32_t at = 0; at < length;)
+        {
+            UChar32 c = 0;
+            U16_NEXT (text, at, length, c);
+            take (char32_t (c));
+        }
+    }
+    uset_close (set);
+}
+
 /** Every character that stands in an emoji sequence joined with U+200D (a runner and the
     female sign). */
 std::set<char32_t> joinedEmojiParts()
 {
     std::set<char32_t> parts;
-    UErrorCode status = U_ZERO_ERROR;
-    USet* sequences = uset_openPattern (u"\\p{RGI_Emoji_ZWJ_Sequence}", -1, &status);
-    if (U_FAILURE (status))
-        return parts;
-    for (int32_t i = 0, n = uset_getItemCount (sequences); i < n; ++i)
-    {
-        UChar32 first = 0, last = 0;
-        UChar text[64];
-        status = U_ZERO_ERROR;
-        const int32_t length = uset_getItem (sequences, i, &first, &last, text, 64, &status);
-        if (U_FAILURE (status))
-            continue;
-        if (length == 0)
-            for (UChar32 c = first; c <= last; ++c)
-                parts.insert (char32_t (c));
-        for (int32_t at = 0; at < length;)
-        {
-            UChar32 c = 0;
-            U16_NEXT (text, at, length, c);
-            parts.insert (char32_t (c));
-        }
-    }
-    uset_close (sequences);
+    forEachCharacterOf (u"\\p{RGI_Emoji_ZWJ_Sequence}", [&parts] (char32_t c) { parts.insert (c); });
     return parts;
 }
 
@@ -417,20 +425,10 @@ constexpr const char* kProgramFamilies[] = { "Inter", "Inter Plain", "Inter Tabu
 std::set<char32_t> textPresentationSymbols()
 {
     std::set<char32_t> symbols;
-    UErrorCode status = U_ZERO_ERROR;
-    USet* set = uset_openPattern (u"[[\\p{Emoji}-\\p{Emoji_Presentation}]-[\\u0000-\\u007F]]", -1, &status);
-    if (U_FAILURE (status))
-        return symbols;
-    for (int32_t i = 0, n = uset_getItemCount (set); i < n; ++i)
-    {
-        UChar32 first = 0, last = 0;
-        status = U_ZERO_ERROR;
-        uset_getItem (set, i, &first, &last, nullptr, 0, &status);
-        for (UChar32 c = first; U_SUCCESS (status) && c <= last; ++c)
-            if (! drawnOnlyInColour (char32_t (c)))
-                symbols.insert (char32_t (c));
-    }
-    uset_close (set);
+    forEachCharacterOf (u"[[\\p{Emoji}-\\p{Emoji_Presentation}]-[\\u0000-\\u007F]]", [&symbols] (char32_t c) {
+        if (! drawnOnlyInColour (c))
+            symbols.insert (c);
+    });
     return symbols;
 }
 
