@@ -689,12 +689,11 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerH
 {
     // White noise, 8 s, plain and with 0.5-s fades to digital silence: at -90 and -95 dBFS
     // peak (24 bits), heard 4.8 dB lower, it is kept 20.8 and 25.8 dB under the -16 LUFS a
-    // channel the target gives
-    // (within a dB), faded or not, and the run says so, with the result's loudness, on
-    // standard error and to its caller. Stored in 16 bits at -80 dBFS its level lies less
-    // than 20 dB over the format's step: the format no longer holds it, no result. Every
-    // floor from -75 to -104 dBFS came out at the same -45.7 LUFS a channel (-42.7 for the
-    // two), 31 to 60 dB over its own loudness.
+    // channel the target gives (within a dB), faded or not, and the run says so, with the
+    // result's loudness, on standard error and to its caller. Stored in 16 bits at -80 dBFS
+    // its level lies less than 20 dB over the format's step: the format no longer holds it,
+    // no result. Every floor from -75 to -104 dBFS came out at the same -45.7 LUFS a channel
+    // (-42.7 for the two), 31 to 60 dB over its own loudness.
     const std::string folder = fixtures::freshFolder ("floor_held");
     ScopedEngine engine;
     struct Copy
