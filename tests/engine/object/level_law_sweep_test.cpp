@@ -1148,9 +1148,10 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
         size_t failed = 0;
         for (const auto& line : lines)
         {
-            const auto known = std::find_if (std::begin (kKnownLimits), std::end (kKnownLimits), [&] (const KnownLimit& k) {
-                return rule.rfind (k.rule, 0) == 0 && line.rfind (k.line, 0) == 0;
-            });
+            const auto known = std::find_if (
+                std::begin (kKnownLimits), std::end (kKnownLimits), [&name = rule, &line] (const KnownLimit& k) {
+                    return name.rfind (k.rule, 0) == 0 && line.rfind (k.line, 0) == 0;
+                });
             if (known != std::end (kKnownLimits))
             {
                 std::printf ("[LevelLawSweep] known limit (%s): %s\n", known->why, line.c_str());
