@@ -75,8 +75,10 @@ int main (int argc, char** argv)
                  plain.size(),
                  kBatches,
                  kReads);
-    for (const auto& [what, path] : { std::pair<const char*, std::string> ("plain", plain), { "through a link", linked } })
+    for (const auto& [what, where] : { std::pair<const char*, std::string> ("plain", plain), { "through a link", linked } })
     {
+        // A structured binding cannot be captured by clang 14: the lambdas take a name of it.
+        const std::string& path = where;
         const double walk = medianMicroseconds ([&] { (void) vantelo::resolveReadPath (path); });
         const double withWalk = medianMicroseconds ([&] { (void) vantelo::readJsonFile (path); });
         const double without = medianMicroseconds ([&] { (void) plainRead (path); });
