@@ -542,7 +542,8 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
         ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1); // the scratch environment puts it back
         c.plant (env.root, config);
         auto [window, controller, err] = startedAsTheProgramStarts();
-        EXPECT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); })) << c.what << ": never told; " << err;
+        EXPECT_TRUE (processEventsUntil ([view = window.get()] { return view->get_toast_visible(); }))
+            << c.what << ": never told; " << err;
         const QString told = window->get_toast_message(), expected = c.told (config);
         const auto star = expected.indexOf ('*');
         if (star < 0)
@@ -573,7 +574,7 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
         ++told;
     EXPECT_EQ (told, 2u) << err;
     EXPECT_EQ (controller->dreamscape().customPresets().size(), 1u);
-    ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); })) << "the toast never showed";
+    ASSERT_TRUE (processEventsUntil ([view = window.get()] { return view->get_toast_visible(); })) << "the toast never showed";
     EXPECT_EQ (window->get_toast_message(),
                QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
     EXPECT_EQ (window->get_toast_type(), 3);
