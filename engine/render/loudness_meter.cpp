@@ -486,28 +486,29 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
     simd::FftReal fft (fftSize);
     const std::vector<float> window = periodicHann (fftSize);
     std::vector<std::vector<double>> power (bands, std::vector<double> (starts.size()));
-    // Each bin's power in each frame, for the spectrum a steady tone stands out of.
-    const size_t bins = static_cast<size_t> (fftSize / 2 + 1);
-    std::vector<float> binsOfFrames (bins * starts.size());
-    for (size_t f = 0; f < starts.size(); ++f)
-    {
+    // One frame's transform, and its power at bin k.
+    const auto transform = [&] (size_t f) {
         float* work = fft.buffer();
         for (int i = 0; i < fftSize; ++i)
             work[i] = x[starts[f] + i] * window[static_cast<size_t> (i)];
         fft.forwardInPlace();
+        return work;
+    };
+    const auto binOf = [] (const float* work, int k) {
+        return static_cast<double> (work[2 * k]) * work[2 * k] + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
+    };
+    for (size_t f = 0; f < starts.size(); ++f)
+    {
+        const float* work = transform (f);
         for (size_t b = 0; b < bands; ++b)
         {
             double sum = 0.0;
             for (int k = edges[b]; k < edges[b + 1]; ++k)
-            {
-                const double bin = static_cast<double> (work[2 * k]) * work[2 * k]
-                    + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
-                binsOfFrames[f * bins + static_cast<size_t> (k)] = static_cast<float> (bin);
-                sum += bin;
-            }
+                sum += binOf (work, k);
             power[b][f] = sum;
         }
     }
+    const int lastBin = edges.back();
     // The floor the format's own rounding lays under every bin (a step's square over 12 a
     // sample, through the window): no band's noise lies under it.
     double windowEnergy = 0.0;
@@ -575,14 +576,18 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
     sorted = frameTotals;
     std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (kept - 1), sorted.end());
     const double loudestKept = sorted[kept - 1];
-    std::vector<double> binPower (bins, 0.0);
+    // The kept frames are transformed again rather than every frame's bins kept from the
+    // first pass: those would take a float per bin and frame, some 0.7 GB for a channel of
+    // two hours at 48 kHz.
+    std::vector<double> binPower (static_cast<size_t> (fftSize / 2 + 1), 0.0);
     size_t counted = 0;
     for (size_t f = 0; f < starts.size(); ++f)
         if (frameTotals[f] <= loudestKept && counted < kept)
         {
             ++counted;
-            for (size_t k = 0; k < bins; ++k)
-                binPower[k] += binsOfFrames[f * bins + k];
+            const float* work = transform (f);
+            for (int k = edges.front(); k < lastBin; ++k)
+                binPower[static_cast<size_t> (k)] += static_cast<float> (binOf (work, k));
         }
     std::vector<double> underLines (bands, 0.0);
     std::vector<double> around;
