@@ -5,9 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -78,11 +75,6 @@ void AppSettings::load()
             + folderProblem + " — settings and presets are the defaults and are not kept.";
         return;
     }
-    // No file yet (nor its folder) is no problem; one reached only through a link that
-    // must not be followed is, and the read below says why.
-    if (const auto walked = vantelo::resolveReadPath (settingsPath.string()); walked.refusedLink.empty()
-        && (walked.file.empty() ? walked.error == ENOENT : ::access (walked.file.c_str(), F_OK) != 0 && errno == ENOENT))
-        return;
     json j;
     try
     {
@@ -90,6 +82,10 @@ void AppSettings::load()
     }
     catch (const vantelo::ConfigFileError& e)
     {
+        // No file yet (nor its folder) is no problem; one reached only through a link that
+        // must not be followed is.
+        if (e.missing())
+            return;
         // A file that is no use as it stands (a pipe, a link to a device, a huge or
         // damaged file) is kept aside; one that cannot be read just now is left alone.
         if (e.damaged())

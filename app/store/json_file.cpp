@@ -85,11 +85,14 @@ std::string readConfigFile (const fs::path& path, std::uintmax_t maxBytes)
     if (walked.refusedName)
         throw ConfigFileError (quote (path.string()) + " is another user's link in a shared folder", false);
     if (walked.file.empty())
-        throw ConfigFileError (walkFailureOf (walked, quote), false);
+        throw ConfigFileError (walkFailureOf (walked, quote), false, walked.refusedLink.empty() && walked.error == ENOENT);
     struct stat st
     {};
     if (::stat (walked.file.c_str(), &st) != 0)
-        throw ConfigFileError (std::strerror (errno), false);
+    {
+        const int error = errno;
+        throw ConfigFileError (std::strerror (error), false, error == ENOENT);
+    }
     if (! S_ISREG (st.st_mode))
         throw ConfigFileError (kindOf (st.st_mode), true);
     const int fd = ::open (walked.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -21,11 +21,18 @@ namespace vantelo
 class ConfigFileError : public std::runtime_error
 {
 public:
-    ConfigFileError (const std::string& reason, bool damaged) : std::runtime_error (reason), unusable (damaged) {}
+    ConfigFileError (const std::string& reason, bool damaged, bool missing = false)
+        : std::runtime_error (reason),
+          unusable (damaged),
+          absent (missing)
+    {}
     bool damaged() const noexcept { return unusable; }
+    /** No such file (nor, it may be, its folder), reached by no refused link. */
+    bool missing() const noexcept { return absent; }
 
 private:
     bool unusable;
+    bool absent;
 };
 
 /** The largest configuration file read: ten thousand saved presets with long chains stay
