@@ -173,16 +173,6 @@ int createStagedFile (const std::string& prefix, std::string& path, int mode)
         mode);
 }
 
-/** True when nothing, a regular file or a symbolic link sits at the path: renaming over
-    any of them replaces only that entry. A folder or a device must never be replaced. */
-bool replaceable (const std::string& path)
-{
-    struct stat st
-    {};
-    if (lstat (path.c_str(), &st) != 0)
-        return true;
-    return S_ISREG (st.st_mode) || S_ISLNK (st.st_mode);
-}
 } // namespace
 
 StagedAudioFile::StagedAudioFile (const char* destinationPath)
@@ -219,17 +209,21 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     if (walked.nameIsLink && ! found)
         lastStagedRefusal = "it is a link to a file that does not exist";
     else if (found && S_ISREG (there.st_mode))
+    {
         lastStagedRefusal = replacementRefusalOf (there);
-    // A file or folder no one may change, or a file whose attributes cannot be read, is
-    // named before anything is made beside it: a staged file in an append-only folder
-    // could be neither renamed nor removed.
-    if (lastStagedRefusal.empty() && found && S_ISREG (there.st_mode))
-        lastStagedRefusal = unreplaceableCause (destination);
+        // A file or folder no one may change, or a file whose attributes cannot be read, is
+        // named before anything is made beside it: a staged file in an append-only folder
+        // could be neither renamed nor removed.
+        if (lastStagedRefusal.empty())
+            lastStagedRefusal = unreplaceableCause (destination);
+    }
     if (lastStagedRefusal.empty())
         lastStagedRefusal = unreplaceableCause (destination.substr (0, std::max<size_t> (destination.rfind ('/'), 1)), true);
     if (! lastStagedRefusal.empty())
         return;
-    if (! replaceable (destination))
+    // Renaming over nothing, a regular file or a link replaces only that entry; a folder or
+    // a device must never be replaced.
+    if (found && ! S_ISREG (there.st_mode) && ! S_ISLNK (there.st_mode))
     {
         lastStagedError = S_ISDIR (there.st_mode) ? EISDIR : EEXIST;
         return;

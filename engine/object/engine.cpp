@@ -162,8 +162,6 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         return refuse (VANTELO_LOAD_NO_FILE, std::strerror (errno));
     if (S_ISDIR (st.st_mode))
         return refuse (VANTELO_LOAD_NO_FILE, "a folder, not a file");
-    if (walked.namesFolder)
-        return refuse (VANTELO_LOAD_NO_FILE, std::strerror (ENOTDIR));
 
     std::optional<int> refusedRate;
     std::string unreadable;
