@@ -297,15 +297,14 @@ std::pair<QByteArray, QByteArray> sfntOnlyGlyphs (const QByteArray& f, const std
     return { outlines, offsets };
 }
 
-/** The face of `f` whose table directory starts at `directory`, named `family` in `style`,
+/** The face of `f` whose table directory starts at `directory` and lists `tables`, named `family` in `style`,
     with a character map of `glyphs` alone: the glyphs of every other character stay, but
     nothing leads to them. With `onlyTheirGlyphs`, a TrueType face keeps only the outlines
     of those glyphs. Empty when the face cannot be read. Its weight stays the one the file
     gives. */
-QByteArray sfntFace (const QByteArray& f, qsizetype directory, const QString& family, const QString& style,
-                     const std::map<char32_t, quint32>& glyphs, bool onlyTheirGlyphs)
+QByteArray sfntFace (const QByteArray& f, qsizetype directory, const std::vector<std::array<qsizetype, 3>>& tables,
+                     const QString& family, const QString& style, const std::map<char32_t, quint32>& glyphs, bool onlyTheirGlyphs)
 {
-    const auto tables = sfntTables (f, directory);
     if (tables.empty() || glyphs.empty())
         return {};
     const bool outlinesOnly = onlyTheirGlyphs && sfntFind (tables, kTagGlyf) >= 0 && sfntFind (tables, kTagLoca) >= 0
@@ -491,13 +490,14 @@ std::string registerCopy (const SystemFace& face, const QString& family, const s
         return "it cannot be read";
     const QByteArray f = QByteArray::fromRawData (reinterpret_cast<const char*> (mapped), qsizetype (file.size()));
     const qsizetype directory = sfntDirectory (f, face.index);
-    const qsizetype cmap = directory < 0 ? -1 : sfntFind (sfntTables (f, directory), kTagCmap);
+    const auto tables = directory < 0 ? std::vector<std::array<qsizetype, 3>> {} : sfntTables (f, directory);
+    const qsizetype cmap = sfntFind (tables, kTagCmap);
     if (cmap < 0)
         return "no character map could be read from it";
     std::map<char32_t, quint32> glyphs = sfntCharacters (f, cmap, only);
     if (only == nullptr)
         std::erase_if (glyphs, [] (const auto& entry) { return drawnOnlyInColour (entry.first); });
-    const QByteArray made = sfntFace (f, directory, family, face.style, glyphs, only != nullptr);
+    const QByteArray made = sfntFace (f, directory, tables, family, face.style, glyphs, only != nullptr);
     if (QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (made)).isEmpty())
         return "its copy is no usable font";
     return {};

@@ -280,10 +280,7 @@ void AppController::initialize()
             shown,
             &QQuickWindow::frameSwapped,
             &toastTimer,
-            [this] {
-                if (! firstFrameShown.isValid())
-                    firstFrameShown.start();
-            },
+            [this] { firstFrameShown.start(); },
             Qt::ConnectionType (Qt::QueuedConnection | Qt::SingleShotConnection));
     // Clean-ups of what earlier runs left.
     outputFolder.cleanUpAtStartup (stderr);
