@@ -29,19 +29,46 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 : > "$XAUTHORITY"
 xauth -q add :0 . "$cookie"
 
-mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$XAUTHORITY" 3> "$scratch/display" > "$scratch/server.log" 2>&1 &
-server=$!
 # The number comes once the server accepts connections; an end of the pipe without it is a
-# server that did not start.
-display=""
-read -r display < "$scratch/display" || true
-if ! [[ "$display" =~ ^[0-9]+$ ]]; then
-  echo "[Vantelo:Tests] Xvfb did not start:" >&2
+# server that did not start. A server that says it is ready is still asked by a client of
+# our own before the command runs: under load one was seen to report a number its clients
+# could not reach ("could not connect to display :2"), and another server is then started.
+start_server() {
+  rm -f "$scratch/display"
+  mkfifo "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -noreset -auth "$XAUTHORITY" 3> "$scratch/display" > "$scratch/server.log" 2>&1 &
+  server=$!
+  display=""
+  read -r display < "$scratch/display" || true
+  if ! [[ "$display" =~ ^[0-9]+$ ]]; then
+    echo "[Vantelo:Tests] Xvfb did not start:" >&2
+    cat "$scratch/server.log" >&2
+    exit 1
+  fi
+  xauth -q add ":$display" . "$cookie"
+  local tries
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    DISPLAY=":$display" xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  echo "[Vantelo:Tests] Xvfb took display :$display but no client could reach it; starting another" >&2
+  kill "$server" 2> /dev/null || true
+  wait "$server" 2> /dev/null || true
+  server=""
+  return 1
+}
+started=""
+for attempt in 1 2 3; do
+  if start_server; then
+    started=1
+    break
+  fi
+done
+if [ -z "$started" ]; then
+  echo "[Vantelo:Tests] no X server could be reached" >&2
   cat "$scratch/server.log" >&2
   exit 1
 fi
-xauth -q add ":$display" . "$cookie"
 
 status=0
 DISPLAY=":$display" "$@" || status=$?
