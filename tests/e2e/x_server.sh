@@ -57,14 +57,10 @@ start_server() {
   server=""
   return 1
 }
-started=""
 for attempt in 1 2 3; do
-  if start_server; then
-    started=1
-    break
-  fi
+  start_server && break
 done
-if [ -z "$started" ]; then
+if [ -z "$server" ]; then
   echo "[Vantelo:Tests] no X server could be reached" >&2
   cat "$scratch/server.log" >&2
   exit 1
