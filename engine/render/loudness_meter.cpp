@@ -508,7 +508,6 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
             power[b][f] = sum;
         }
     }
-    const int lastBin = edges.back();
     // The floor the format's own rounding lays under every bin (a step's square over 12 a
     // sample, through the window): no band's noise lies under it.
     double windowEnergy = 0.0;
@@ -586,7 +585,7 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
         {
             ++counted;
             const float* work = transform (f);
-            for (int k = edges.front(); k < lastBin; ++k)
+            for (int k = edges.front(); k < edges.back(); ++k)
                 binPower[static_cast<size_t> (k)] += static_cast<float> (binOf (work, k));
         }
     std::vector<double> underLines (bands, 0.0);
