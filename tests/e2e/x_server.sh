@@ -12,11 +12,15 @@ shift
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantelo-x.XXXXXX")
 server=""
-stop() {
+stop_server() {
   if [ -n "$server" ]; then
     kill "$server" 2> /dev/null || true
     wait "$server" 2> /dev/null || true
+    server=""
   fi
+}
+stop() {
+  stop_server
   rm -rf "$scratch"
 }
 trap stop EXIT
@@ -52,9 +56,7 @@ start_server() {
     sleep 0.2
   done
   echo "[Vantelo:Tests] Xvfb took display :$display but no client could reach it; starting another" >&2
-  kill "$server" 2> /dev/null || true
-  wait "$server" 2> /dev/null || true
-  server=""
+  stop_server
   return 1
 }
 for attempt in 1 2 3; do
