@@ -297,11 +297,11 @@ std::pair<QByteArray, QByteArray> sfntOnlyGlyphs (const QByteArray& f, const std
     return { outlines, offsets };
 }
 
-/** The face of `f` whose table directory starts at `directory` and lists `tables`, named `family` in `style`,
-    with a character map of `glyphs` alone: the glyphs of every other character stay, but
-    nothing leads to them. With `onlyTheirGlyphs`, a TrueType face keeps only the outlines
-    of those glyphs. Empty when the face cannot be read. Its weight stays the one the file
-    gives. */
+/** The face of `f` whose table directory starts at `directory` and lists `tables`, named
+    `family` in `style`, with a character map of `glyphs` alone: the glyphs of every other
+    character stay, but nothing leads to them. With `onlyTheirGlyphs`, a TrueType face keeps
+    only the outlines of those glyphs. Empty when the face cannot be read. Its weight stays
+    the one the file gives. */
 QByteArray sfntFace (const QByteArray& f, qsizetype directory, const std::vector<std::array<qsizetype, 3>>& tables,
                      const QString& family, const QString& style, const std::map<char32_t, quint32>& glyphs, bool onlyTheirGlyphs)
 {
