@@ -502,10 +502,10 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
           },
           [] (const fs::path& config) {
               // What is wrong and where, in words, and the folder that holds the kept copy.
-              return QString::fromStdString (
+              return vantelo::ui::shownMessage (QString::fromStdString (
                   "Couldn't read your settings: the file is damaged at line 1, column 18. The file is kept as "
                   "app-settings.json.damaged in "
-                  + (config / "vantelo").string() + ", and the defaults are used.");
+                  + vantelo::quotedName ((config / "vantelo").string()) + ", and the defaults are used."));
           } },
         { "configuration folder a neighbour's link",
           true,
