@@ -126,11 +126,24 @@ QString drawnText (const QString& text)
     return drawn;
 }
 
+QString shownName (const QString& name)
+{
+    // A text whose first letter is right-to-left would be a right-to-left paragraph, set at
+    // the right edge, and "أغنية المطر 2.wav" would read "wav.2 أغنية المطر". A left-to-right
+    // mark before it makes it a left-to-right paragraph like any other: the name keeps its
+    // own words' order, what follows them (".wav", a number) stays after them on the right,
+    // as a file list in a left-to-right window shows it, and it starts at the left edge.
+    // Inside an isolate the mark does the same for the isolate, so a name reads alike on
+    // its card and inside a sentence or a path.
+    const QString drawn = drawnText (name);
+    return drawn.isRightToLeft() ? QChar (0x200E) + drawn : drawn;
+}
+
 QString drawnName (const QString& name)
 {
     if (name.isEmpty())
         return name;
-    return isolates + drawnText (name) + popsIsolate;
+    return isolates + shownName (name) + popsIsolate;
 }
 
 QString shownMessage (const QString& message)
@@ -192,13 +205,7 @@ QString offeredFileName (const QString& name)
 
 QString Typeset::shown (const QString& outside)
 {
-    // A text whose first letter is right-to-left would be a right-to-left paragraph, set at
-    // the right edge, and "أغنية المطر 2.wav" would read "wav.2 أغنية المطر". A left-to-right
-    // mark before it makes it a left-to-right paragraph like any other: the name keeps its
-    // own words' order, what follows them (".wav", a number) stays after them on the right,
-    // as a file list in a left-to-right window shows it, and it starts at the left edge.
-    const QString drawn = laidOut (drawnText (outside));
-    return drawn.isRightToLeft() ? QChar (0x200E) + drawn : drawn;
+    return laidOut (shownName (outside));
 }
 
 QString Typeset::name (const QString& outside)

@@ -19,9 +19,14 @@ namespace vantelo::ui
     a name held as one unit, it orders nothing outside the text. */
 QString drawnText (const QString& text);
 
-/** name as one unit inside other text: drawnText between U+2068 FIRST STRONG ISOLATE and
-    U+2069 POP DIRECTIONAL ISOLATE, so it takes its direction from its first letter and
-    leaves the text around it in its own order. Nothing for an empty name. */
+/** name laid out as every place shows one (a card, a title, a tip, a path in a message):
+    drawnText, led by a left-to-right mark when its first letter is right-to-left, so it reads
+    from the left and what follows it (".wav", a result's style and number) stays after it. */
+QString shownName (const QString& name);
+
+/** name as one unit inside other text: shownName between U+2068 FIRST STRONG ISOLATE and
+    U+2069 POP DIRECTIONAL ISOLATE, so it is ordered as on its card and leaves the text
+    around it in its own order. Nothing for an empty name. */
 QString drawnName (const QString& name);
 
 /** A message the program built, as the window is given it: each name quoted in it
@@ -53,9 +58,8 @@ class Typeset : public QObject
 public:
     using QObject::QObject;
 
-    /** Outside text on its own (a file's name in its card, a title), laid out left to right
-        whatever its first letter: a left-to-right mark leads one whose first letter is
-        right-to-left. */
+    /** Outside text on its own (a file's name in its card, a title, a tip), as shownName
+        lays it out. Where it must be cut, ShownName cuts it. */
     Q_INVOKABLE static QString shown (const QString& outside);
     /** A name quoted inside other text, as one unit that keeps the text around it in order. */
     Q_INVOKABLE static QString name (const QString& outside);

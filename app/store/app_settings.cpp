@@ -1,5 +1,6 @@
 #include "store/app_settings.h"
 
+#include "model/quoted_name.h"
 #include "store/json_file.h"
 #include "store/path_utf8.h"
 
@@ -54,7 +55,8 @@ void AppSettings::keepDamagedFile (const std::string& reason)
     {
         const std::string name = vantelo::pathToUtf8 (aside->filename());
         std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason.c_str(), name.c_str());
-        loadProblem = "Couldn't read your settings (" + reason + ") — the file is kept as " + name + " and the defaults are used.";
+        loadProblem = "Couldn't read your settings: " + reason + ". The file is kept as " + name + " in "
+            + vantelo::quotedName (vantelo::pathToUtf8 (settingsPath.parent_path())) + ", and the defaults are used.";
     }
     else
         cannotLoad (reason);
@@ -101,7 +103,7 @@ void AppSettings::load()
     }
     if (! j.is_object())
     {
-        keepDamagedFile ("the file does not hold a JSON object");
+        keepDamagedFile ("the file holds no settings");
         return;
     }
     try

@@ -135,6 +135,20 @@ std::string readConfigFile (const fs::path& path, std::uintmax_t maxBytes)
     return text;
 }
 
+namespace
+{
+/** A parse error in words a user can act on: "the file is damaged at line 1, column 47",
+    the place read from the parser's own message (which names a parser and a code). */
+std::string whereDamaged (const std::string& parserMessage)
+{
+    const auto at = parserMessage.find ("at line ");
+    if (at == std::string::npos)
+        return "the file is damaged";
+    const auto end = parserMessage.find (':', at);
+    return "the file is damaged " + parserMessage.substr (at, end == std::string::npos ? std::string::npos : end - at);
+}
+} // namespace
+
 nlohmann::json readJsonFile (const fs::path& path, std::uintmax_t maxBytes)
 {
     const std::string text = readConfigFile (path, maxBytes);
@@ -143,6 +157,10 @@ nlohmann::json readJsonFile (const fs::path& path, std::uintmax_t maxBytes)
     try
     {
         return nlohmann::json::parse (text);
+    }
+    catch (const nlohmann::json::parse_error& e)
+    {
+        throw ConfigFileError (whereDamaged (e.what()), true);
     }
     catch (const nlohmann::json::exception& e)
     {

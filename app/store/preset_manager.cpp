@@ -353,14 +353,18 @@ PresetManager::Loaded PresetManager::loadAll() const
         return result;
     }
     keptAsideName = vantelo::pathToUtf8 (aside->filename());
+    keptAsideCause = damage;
     std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s; it is kept as %s\n", damage.c_str(), keptAsideName.c_str());
     result.complete = true;
     result.document = json::object();
     return result;
 }
 
-std::string PresetManager::takeKeptAside()
+std::string PresetManager::takeKeptAside (std::string* why)
 {
+    std::string cause = std::exchange (keptAsideCause, {});
+    if (why != nullptr)
+        *why = std::move (cause);
     return std::exchange (keptAsideName, {});
 }
 

@@ -72,8 +72,9 @@ public:
         Entries that cannot be read are left out, one line each. A file that cannot be read
         as a whole imports nothing and leaves the store unmarked. */
     int migrateLegacyPresetsIfNeeded (MigrationReport* report = nullptr);
-    /** The name a damaged presets file was kept under since the last call; empty when none. */
-    std::string takeKeptAside();
+    /** The name a damaged presets file was kept under since the last call; empty when none.
+        With why, what was wrong with it. */
+    std::string takeKeptAside (std::string* why = nullptr);
 
     std::filesystem::path presetsPath;
     /** Why the configuration folder cannot be used (made, or reached through no
@@ -84,6 +85,7 @@ private:
     std::string homeOverride;
     // Set by the load that moved a damaged file aside, which any operation may run.
     mutable std::string keptAsideName;
+    mutable std::string keptAsideCause;
     struct Loaded
     {
         std::vector<CustomPresetDef> presets;

@@ -6,7 +6,9 @@
 #include "controller/window_color.h"
 
 #include "look/theme.h"
+#include "model/quoted_name.h"
 #include "record_model.h"
+#include "store/path_utf8.h"
 
 #include <QElapsedTimer>
 
@@ -47,8 +49,8 @@ void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
     if (! presets.folderProblem.empty())
         notice.clear(); // the settings' notice names the folder and why
     else if (notice.isEmpty() && report.unreadable)
-        notice = why.isEmpty() ? QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.")
-                               : QStringLiteral ("Couldn't read your saved presets (%1) — the file is kept as it is.").arg (why);
+        notice = QStringLiteral ("Couldn't read your saved presets: %1. The file is kept as it is.")
+                     .arg (why.isEmpty() ? QStringLiteral ("it cannot be read just now") : why);
     else if (notice.isEmpty() && report.skipped == 1)
         notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
     else if (notice.isEmpty() && report.skipped > 1)
@@ -94,11 +96,15 @@ void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
 
 QString DreamscapeController::keptAsideNotice()
 {
-    const std::string aside = presets.takeKeptAside();
+    std::string why;
+    const std::string aside = presets.takeKeptAside (&why);
     if (aside.empty())
         return {};
-    return QStringLiteral ("Couldn't read your saved presets — the file is kept as %1 and a new one is started.")
-        .arg (QString::fromStdString (aside));
+    // The cause, then where the user finds what they had: the kept copy's name and folder.
+    return QStringLiteral ("Couldn't read your saved presets: %1. The file is kept as %2 in %3, and a new one is started.")
+        .arg (QString::fromStdString (why.empty() ? std::string ("the file is damaged") : why),
+              QString::fromStdString (aside),
+              QString::fromStdString (quotedName (pathToUtf8 (presets.presetsPath.parent_path()))));
 }
 
 // --- saved presets: list, save dialog, saving and deleting ----------------------------------

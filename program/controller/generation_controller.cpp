@@ -518,9 +518,14 @@ void GenerationController::onCompletion (Outcome out)
         row.accent = qcolor (theme::legibleControlAccent (theme::styleAccent (record.styleId)));
     // The card keeps the hold's line for as long as it is listed: a toast passes unseen.
     const bool held = out.heldUnderTargetDb >= kLeastHoldToldDb;
-    const QString heldFigures = QStringLiteral ("%1 dB under the usual loudness, at %2 LUFS")
-                                    .arg (static_cast<double> (out.heldUnderTargetDb), 0, 'f', 1)
-                                    .arg (static_cast<double> (out.heldLoudness), 0, 'f', 1);
+    // A mono result is held under what its recording made louder would reach, not under the
+    // loudness stereo results are made at: its line names that level, so that neither
+    // figure reads as measured against the stereo one.
+    const auto figure = [] (float value) { return QString::number (static_cast<double> (value), 'f', 1); };
+    const QString heldFigures = out.outputChannels == 1
+        ? QStringLiteral ("%1 dB under the %2 LUFS of this recording made louder, at %3 LUFS")
+              .arg (figure (out.heldUnderTargetDb), figure (out.heldLoudness + out.heldUnderTargetDb), figure (out.heldLoudness))
+        : QStringLiteral ("%1 dB under the usual loudness, at %2 LUFS").arg (figure (out.heldUnderTargetDb), figure (out.heldLoudness));
     if (held)
         row.level_note = "Kept " + heldFigures;
     row.saved = false;

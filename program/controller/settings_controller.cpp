@@ -98,13 +98,25 @@ void SettingsController::saveInBackground()
     // it was is known once this write's report arrives.
     lastSaveFailed = false;
     appSettings.saveInBackground ([this, poster = uiPoster] (bool saved, const std::string& reason) {
-        if (saved)
-            return;
-        std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
-        poster.post ([this, why = QString::fromStdString (reason)] {
+        if (! saved)
+            std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
+        poster.post ([this, saved, why = QString::fromStdString (reason)] {
+            if (saved)
+            {
+                saveFailureShown.clear();
+                return;
+            }
             lastSaveFailed = true;
-            toast (why.isEmpty() ? QStringLiteral ("Couldn't save your settings") : "Couldn't save your settings: " + why,
-                   ToastKind::warning);
+            // Every change saves the settings again (each file opened, each choice), and
+            // while their folder refuses, each save fails alike: the window says so once,
+            // and again only when the cause changes or a save has worked in between.
+            // Standard error has every failure.
+            const QString text = why.isEmpty() ? QStringLiteral ("Couldn't save your settings")
+                                               : "Couldn't save your settings: " + why;
+            if (text == saveFailureShown)
+                return;
+            saveFailureShown = text;
+            toast (text, ToastKind::warning);
         });
     });
 }

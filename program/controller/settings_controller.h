@@ -108,6 +108,7 @@ private:
     std::shared_ptr<int> alive = std::make_shared<int> (1);
     int manualChecksInFlight = 0;
     bool lastSaveFailed = false; // the last write's failure was reported: the file does not hold the settings
+    QString saveFailureShown; // the failure the window last told, until a save works
 
     SelfTest selfTest;
     std::thread selfTestThread;

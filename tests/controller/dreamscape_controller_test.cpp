@@ -8,7 +8,9 @@
 #include "controller/settings_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "model/quoted_name.h"
 #include "record_model.h"
+#include "shown_text.h"
 #include "support/catalog_lookup.h"
 #include "support/other_user.h"
 #include "ui/find_item.h"
@@ -498,10 +500,12 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
               fs::create_directories (config / "vantelo");
               std::ofstream (config / "vantelo" / "app-settings.json") << "{\"exportFormat\": ";
           },
-          [] (const fs::path&) {
-              // * stands for the parser's words.
-              return QStringLiteral ("Couldn't read your settings ([json.exception.parse_error.101] parse error*) — the file is "
-                                     "kept as app-settings.json.damaged and the defaults are used.");
+          [] (const fs::path& config) {
+              // What is wrong and where, in words, and the folder that holds the kept copy.
+              return vantelo::ui::shownMessage (QString::fromStdString (
+                  "Couldn't read your settings: the file is damaged at line 1, column 18. The file is kept as "
+                  "app-settings.json.damaged in "
+                  + vantelo::quotedName ((config / "vantelo").string()) + ", and the defaults are used."));
           } },
         { "configuration folder a neighbour's link",
           true,
@@ -526,9 +530,9 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
               ASSERT_TRUE (neighbours (root / "theirs.json", config / "vantelo" / "custom-presets-native.json"));
           },
           [] (const fs::path& config) {
-              return "Couldn't read your saved presets ('"
+              return "Couldn't read your saved presets: '"
                   + QString::fromStdString ((config / "vantelo" / "custom-presets-native.json").string())
-                  + "' is another user's link in a shared folder) — the file is kept as it is.";
+                  + "' is another user's link in a shared folder. The file is kept as it is.";
           } },
     };
     for (const auto& c : cases)
@@ -547,7 +551,7 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
         const QString told = window->get_toast_message(), expected = c.told (config);
         const auto star = expected.indexOf ('*');
         if (star < 0)
-            EXPECT_EQ (told, expected) << c.what;
+            EXPECT_EQ (told.toStdString(), expected.toStdString()) << c.what;
         else
             EXPECT_TRUE (told.startsWith (expected.left (star)) && told.endsWith (expected.mid (star + 1)))
                 << c.what << ": " << told.toStdString();
@@ -597,9 +601,13 @@ TEST (DreamscapeController, ADamagedFileIsKeptAsideAndFailedWritesAreReported)
     }
     // The save goes to a new file; the damaged one is kept beside it, and one toast says so.
     s.w().invoke_save_custom_preset ("Kept", "link", "");
-    EXPECT_EQ (s.w().get_toast_message(),
-               QStringLiteral ("Couldn't read your saved presets — the file is kept as custom-presets-native.json.damaged and a "
-                               "new one is started."));
+    EXPECT_EQ (s.w().get_toast_message().toStdString(),
+               vantelo::ui::shownMessage (
+                   QString::fromStdString (
+                       "Couldn't read your saved presets: the file is damaged at line 1, column 4. The file is kept as "
+                       "custom-presets-native.json.damaged in "
+                       + vantelo::quotedName (path.parent_path().string()) + ", and a new one is started."))
+                   .toStdString());
     EXPECT_EQ (s.w().get_toast_type(), 3);
     ASSERT_EQ (s.w().get_custom_presets()->count(), 1);
     EXPECT_EQ (s.d().customPresets()[0].name, "Kept");

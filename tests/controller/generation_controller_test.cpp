@@ -133,9 +133,9 @@ std::string fileBytes (const fs::path& p)
 /** Writes at path 8 s of stereo hiss at 48 kHz, the same noise every time, within +-peak:
     as 32-bit float samples (a plain WAV of format 3), which keep a level under what 24 bits
     hold. */
-void writeHiss (const std::string& path, float peak)
+void writeHiss (const std::string& path, float peak, uint16_t channels = 2)
 {
-    std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
+    std::vector<float> hiss (static_cast<size_t> (channels * 8 * 48000));
     uint32_t state = 9u;
     for (float& v : hiss)
     {
@@ -143,8 +143,17 @@ void writeHiss (const std::string& path, float peak)
         v = peak * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
     }
     const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
-    const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
-                                48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
+    const uint32_t header[] = { 0x46464952u,
+                                36 + bytes,
+                                0x45564157u,
+                                0x20746d66u,
+                                16,
+                                0x00000003u | uint32_t (channels) << 16,
+                                48000,
+                                48000 * 4u * channels,
+                                0x00200000u | 4u * channels,
+                                0x61746164u,
+                                bytes };
     std::ofstream out (path, std::ios::binary);
     out.write (reinterpret_cast<const char*> (header), sizeof (header));
     out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
@@ -816,6 +825,27 @@ TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
     EXPECT_EQ (window->get_error_message(), expected) << log;
     EXPECT_NE (log.find ("[Vantelo] " + expected.toStdString() + "\n"), std::string::npos) << log;
     EXPECT_EQ (window->get_result_count(), 0);
+}
+
+// A mono take of mostly floor, held under: its line names the level it is held under (its
+// own loudness with the hold added), not the stereo results' usual loudness.
+TEST_F (Generation, AMonoResultKeptUnderNamesWhatItIsHeldUnder)
+{
+    input = (env.tmp() / "quiet_mono_hiss.wav").string();
+    writeHiss (input, 1.0e-4f, 1);
+    chain = { item ("paulstretch"), item ("lowpass") };
+    testing::internal::CaptureStderr();
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ (window->get_result_count(), 1) << log;
+    const QString line = results().rowAt (0)->level_note;
+    const QRegularExpression said (
+        "^Kept ([0-9]+\\.[0-9]) dB under the (-[0-9]+\\.[0-9]) LUFS of this recording made louder, at (-[0-9]+\\.[0-9]) LUFS$");
+    const auto figures = said.match (line);
+    ASSERT_TRUE (figures.hasMatch()) << line.toStdString() << "\n" << log;
+    // Each figure is rounded to a tenth.
+    EXPECT_NEAR (figures.captured (3).toDouble() + figures.captured (1).toDouble(), figures.captured (2).toDouble(), 0.1001);
 }
 
 TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)

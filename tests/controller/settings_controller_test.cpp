@@ -170,6 +170,7 @@ TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
     fs::remove_all (env.config() / "vantelo");
     std::ofstream (env.config() / "vantelo") << "a file where the folder was";
     const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
+    int shown = 0;
     for (auto field : { &AppSettings::lastExportDir, &AppSettings::lastInputDir, &AppSettings::dismissedUpdateVersion })
     {
         window->set_toast_visible (false);
@@ -180,8 +181,56 @@ TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
         concern.settings().flushBackgroundWrites();
         EXPECT_EQ (testing::internal::GetCapturedStderr(), line);
         EXPECT_EQ (concern.settings().*field, "/music/ü");
-        EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); }));
+        ASSERT_TRUE (deliverPostedCalls());
+        shown += window->get_toast_visible() ? 1 : 0;
         EXPECT_EQ (window->get_toast_message(), QString ("Couldn't save your settings: ") + std::strerror (ENOTDIR));
+    }
+    EXPECT_EQ (shown, 1) << "one cause, told once in the window";
+}
+
+// A failure that comes back with every save (each file opened remembers its folder) is told
+// once in the window, and again once a save has worked or the cause is another; standard
+// error has each.
+TEST_F (SettingsConcern, ASaveFailureThatRepeatsIsToldOnceUntilItsCauseChanges)
+{
+    auto& concern = start();
+    const fs::path folder = env.config() / "vantelo";
+    const auto blockFolder = [&folder] {
+        fs::remove_all (folder);
+        std::ofstream (folder) << "a file where the folder was";
+    };
+    const auto freeFolder = [&folder] {
+        fs::remove (folder);
+        fs::create_directories (folder);
+    };
+    // Each step: whether the folder can be written, then the toasts the window shows for three
+    // folders opened one after the other.
+    const struct
+    {
+        bool writable;
+        int toasts;
+    } steps[] = { { false, 1 }, { false, 0 }, { true, 0 }, { false, 1 } };
+    int opened = 0;
+    for (const auto& step : steps)
+    {
+        step.writable ? freeFolder() : blockFolder();
+        int toasts = 0;
+        testing::internal::CaptureStderr();
+        for (int open = 0; open < 3; ++open)
+        {
+            window->set_toast_visible (false);
+            concern.remember (&AppSettings::lastInputDir, "/music/take " + std::to_string (++opened));
+            concern.settings().flushBackgroundWrites();
+            ASSERT_TRUE (deliverPostedCalls());
+            toasts += window->get_toast_visible() ? 1 : 0;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (size_t at = err.find ("[Vantelo] Failed to save app settings"); at != std::string::npos;
+             at = err.find ("[Vantelo] Failed to save app settings", at + 1))
+            ++lines;
+        EXPECT_EQ (toasts, step.toasts) << "after " << opened << " opened";
+        EXPECT_EQ (lines, step.writable ? 0u : 3u) << err;
     }
 }
 
@@ -199,7 +248,9 @@ TEST_F (SettingsConcern, ARememberedFolderIsSavedAgainUntilItIsKept)
         window->set_toast_visible (false);
         concern.remember (&AppSettings::lastExportDir, "/music/field");
         concern.settings().flushBackgroundWrites();
-        EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); })) << attempt;
+        ASSERT_TRUE (deliverPostedCalls());
+        // The same cause is told once.
+        EXPECT_EQ (window->get_toast_visible(), attempt == 0) << attempt;
     }
     const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
     EXPECT_EQ (testing::internal::GetCapturedStderr(), line + line);

@@ -7,23 +7,27 @@
 // chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
 // text drawn as typed and shaped as its script needs, a name whose controls neither reorder
 // it nor break its line, an undo strip that stays while the pointer is on its way to it or
-// rests on it, keys that act only on what is shown, and a press on a control scrolled away
-// that brings back its whole card.
+// rests on it, keys that act only on what is shown, a press on a control scrolled away
+// that brings back its whole card, and a name read in one order on its card and in every
+// message and dialog, and cut in its middle wherever it is too long, in either direction.
 
 #include "emoji_data.h"
 #include "find_item.h"
 #include "font_registration.h"
 #include "hold_limit.h"
 #include "main_window.h"
+#include "model/quoted_name.h"
 #include "record_model.h"
 #include "result_rows.h"
 #include "scene_geometry.h"
 #include "scene_waits.h"
+#include "shown_text.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QQuickItem>
 #include <QRawFont>
@@ -1294,6 +1298,23 @@ TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
 
 namespace
 {
+/** From the left edge of the leftmost glyph drawn for the laid-out text's [at, at + length)
+    to the right edge of the rightmost; left above right where nothing is drawn. */
+std::pair<qreal, qreal> drawnExtent (const QTextLayout& layout, qsizetype at, qsizetype length)
+{
+    qreal left = 1e9, right = -1e9;
+    for (const QGlyphRun& run : layout.glyphRuns (int (at), int (length)))
+    {
+        const auto advances = run.rawFont().advancesForGlyphIndexes (run.glyphIndexes());
+        for (qsizetype g = 0; g < advances.size(); ++g)
+        {
+            left = std::min (left, run.positions()[g].x());
+            right = std::max (right, run.positions()[g].x() + advances[g].x());
+        }
+    }
+    return { left, right };
+}
+
 /** Whether, in `text` laid out on one line, the part [from, to) is drawn whole between what
     comes before it and what comes after: nothing before it to its right, nothing after it to
     its left, whatever order its own letters take inside it. */
@@ -1303,21 +1324,7 @@ bool drawnBetweenItsNeighbours (const QString& text, qsizetype from, qsizetype t
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
-    // From the left edge of the leftmost glyph drawn for text[at, at + length) to the right
-    // edge of the rightmost.
-    const auto extent = [&layout] (qsizetype at, qsizetype length) {
-        qreal left = 1e9, right = -1e9;
-        for (const QGlyphRun& run : layout.glyphRuns (int (at), int (length)))
-        {
-            const auto advances = run.rawFont().advancesForGlyphIndexes (run.glyphIndexes());
-            for (qsizetype g = 0; g < advances.size(); ++g)
-            {
-                left = std::min (left, run.positions()[g].x());
-                right = std::max (right, run.positions()[g].x() + advances[g].x());
-            }
-        }
-        return std::pair (left, right);
-    };
+    const auto extent = [&layout] (qsizetype at, qsizetype length) { return drawnExtent (layout, at, length); };
     const auto [partLeft, partRight] = extent (from, to - from);
     constexpr qreal rounding = 0.5;
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -1369,6 +1376,173 @@ TEST_F (ViewsAsUsed, ANameOfEitherDirectionIsPlacedAlikeAndWhatFollowsItStaysAft
             }
         }
     }
+}
+
+namespace
+{
+/** The characters of text[from, to) that are drawn, from left to right as they are drawn. */
+QString drawnLeftToRight (const QString& text, qsizetype from, qsizetype to, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::pair<qreal, qsizetype>> drawn;
+    for (qsizetype i = from; i < to; ++i)
+        if (! text[i].isLowSurrogate() && text[i].category() != QChar::Other_Format)
+        {
+            const qreal left = drawnExtent (layout, i, text[i].isHighSurrogate() ? 2 : 1).first;
+            if (left < 1e9)
+                drawn.emplace_back (left, i);
+        }
+    std::stable_sort (drawn.begin(), drawn.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    QString order;
+    for (const auto& [left, i] : drawn)
+        order += text.mid (i, text[i].isHighSurrogate() ? 2 : 1);
+    return order;
+}
+
+/** The characters of `part` as `t` draws them, from left to right, where its text holds it. */
+std::string drawnLeftToRightIn (QQuickItem* t, const QString& part)
+{
+    const QString shown = t->property ("text").toString();
+    const qsizetype at = shown.indexOf (part);
+    if (at < 0)
+        return "(not shown)";
+    return drawnLeftToRight (shown, at, at + part.size(), t->property ("font").value<QFont>()).toStdString();
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ANameReadsInTheOrderOfItsCardInEveryMessageAndDialog)
+{
+    ASSERT_EQ (programFonts(), 17);
+    const QString tail = QStringLiteral ("_choral_1524434630_dd06c6");
+    for (const QString& name : { QStringLiteral ("غزل اردو میں 12"),
+                                 QStringLiteral ("12 غزل اردو"),
+                                 QStringLiteral ("שיר 2 ✔ ⏸"),
+                                 QStringLiteral ("۱۲ آهنگ باران"),
+                                 QStringLiteral ("Rain أغنية 2"),
+                                 QStringLiteral ("Rain take 2") })
+    {
+        SCOPED_TRACE (name.toStdString());
+        const QString title = name + tail;
+        window->set_input_file_name (name + ".wav");
+        window->set_has_input_file (true);
+        auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+        auto row = resultRow (title);
+        row.title_tail = tail;
+        results->insertRow (0, row);
+        window->set_results (results);
+        window->set_result_count (1);
+        applySavedChainPreset (name);
+        // As the controller hands its messages over: each quoted path's folders as units.
+        const auto quoted = [] (const QString& path) { return vantelo::quotedName (path.toStdString()); };
+        window->set_error_message (vantelo::ui::shownMessage (QString::fromStdString (
+            "Couldn't save " + quoted ("/tmp/imm/" + title + ".wav") + ": the folder is marked immutable.")));
+        window->set_toast_message (
+            vantelo::ui::shownMessage (QString::fromStdString ("Saved to " + quoted ("/tmp/صوت/" + title + ".wav") + ".")));
+        window->set_toast_visible (true);
+        window->set_delete_confirm_preset_name (name);
+        window->set_show_delete_confirm (true);
+        settle();
+
+        // On the cards: the file's name on the input card, the result's title in its two
+        // parts one after the other, the saved preset's name.
+        const std::string file = drawnLeftToRightIn (item ("InputFileName"), name + ".wav");
+        const std::string result = drawnLeftToRightIn (item ("ResultTitle"), name)
+            + drawnLeftToRightIn (item ("ResultTitleTail"), tail);
+        const std::string preset = drawnLeftToRightIn (item ("CardTitle"), name);
+        EXPECT_EQ (file, preset + ".wav") << "the file's name and the preset's differ on their cards";
+        EXPECT_EQ (drawnLeftToRightIn (item ("BannerName"), name), preset);
+
+        // In a message's path and in a dialog's sentence, the same order: the result's file
+        // name, ".wav" after it.
+        EXPECT_EQ (drawnLeftToRightIn (item ("ErrorBannerText"), title + ".wav"), result + ".wav");
+        EXPECT_EQ (drawnLeftToRightIn (item ("ToastText"), title + ".wav"), result + ".wav");
+        EXPECT_EQ (drawnLeftToRightIn (item ("ConfirmMessage"), name), preset);
+        window->set_show_delete_confirm (false);
+        window->set_toast_visible (false);
+    }
+}
+
+TEST_F (ViewsAsUsed, ALongNameIsCutInItsMiddleWithTheMarkWhereTheCutIsInEitherDirection)
+{
+    ASSERT_EQ (programFonts(), 17);
+    const QChar ellipsis (0x2026);
+    const QString tail = QStringLiteral ("_choral_1524434630_dd06c6");
+    // Each begins with a word of its own and ends in a take number.
+    const std::pair<QString, QString> names[] = {
+        { QStringLiteral ("تسجيل طويل جدا من الحديقة في المساء مع أصوات الطيور والمطر والرياح الخفيفة عند الغروب قرب "
+                          "النهر الكبير 2024"),
+          QStringLiteral ("تسجيل") },
+        { QStringLiteral ("הקלטה ארוכה מאוד מהגינה בערב עם קולות הציפורים והגשם והרוח הקלה בין העצים הגבוהים ליד הנהר "
+                          "2024"),
+          QStringLiteral ("הקלטה") },
+        { QStringLiteral (
+              "A very long recording from the garden in the evening with birds, rain and a light wind by the river 2024"),
+          QStringLiteral ("A very") },
+    };
+    for (const auto& [width, height] : { std::pair (1280, 800), std::pair (1400, 900) })
+        for (const auto& [name, first] : names)
+            for (const bool loading : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", " + name.toStdString()
+                              + (loading ? ", loading" : ""));
+                resize (width, height);
+                window->set_input_file_name (name + ".wav");
+                window->set_has_input_file (true);
+                window->set_is_loading_input (loading);
+                auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+                auto row = resultRow (name + tail);
+                row.title_tail = tail;
+                results->insertRow (0, row);
+                window->set_results (results);
+                window->set_result_count (1);
+                applySavedChainPreset (name);
+                settle();
+                // Each place that shows the name on one line, and the end that must stay in view.
+                const std::pair<const char*, QString> places[] = {
+                    { loading ? "LoadingTitle" : "InputFileName", QStringLiteral ("2024.wav") },
+                    { "ResultTitle", QStringLiteral ("2024") },
+                    { "CardTitle", QStringLiteral ("2024") },
+                    { "BannerName", QStringLiteral ("2024") },
+                };
+                for (const auto& [place, end] : places)
+                {
+                    QQuickItem* t = item (place);
+                    ASSERT_NE (t, nullptr) << place;
+                    ASSERT_TRUE (t->property ("truncated").toBool()) << place << " shows the whole name";
+                    // What the label draws in its width.
+                    const QFont font = t->property ("font").value<QFont>();
+                    const QString drawn = QFontMetricsF (font).elidedText (
+                        t->property ("text").toString(), Qt::TextElideMode (t->property ("elide").toInt()), t->width());
+                    const qsizetype cut = drawn.indexOf (ellipsis);
+                    ASSERT_GE (cut, 0) << place << ": " << drawn.toStdString();
+                    EXPECT_TRUE (drawn.contains (first)) << place << ": " << drawn.toStdString();
+                    EXPECT_TRUE (drawn.endsWith (end)) << place << ": " << drawn.toStdString();
+                    // The mark touches the letters on both sides of the cut.
+                    QTextLayout layout (drawn, font);
+                    layout.beginLayout();
+                    layout.createLine();
+                    layout.endLayout();
+                    const auto [left, right] = drawnExtent (layout, cut, 1);
+                    // Qt joins the letters around the mark to it (with joiners, which take no room).
+                    for (const int step : { -1, 1 })
+                    {
+                        qsizetype side = cut + step;
+                        while (side > 0 && side + 1 < drawn.size() && drawn[side].category() == QChar::Other_Format)
+                            side += step;
+                        const auto [l, r] = drawnExtent (layout, side, 1);
+                        // Kerning may draw a letter a pixel into the mark.
+                        EXPECT_LE (std::max (l - right, left - r), 1.5)
+                            << place << ": the ellipsis at " << left << "-" << right << ", its neighbour U+"
+                            << QString::number (drawn[side].unicode(), 16).toStdString() << " at " << l << "-" << r << " in "
+                            << drawn.toStdString();
+                    }
+                }
+                // The result's style and number stay whole after the cut name.
+                EXPECT_FALSE (item ("ResultTitleTail")->property ("truncated").toBool());
+            }
 }
 
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)

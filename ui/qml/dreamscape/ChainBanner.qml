@@ -26,7 +26,7 @@ Rectangle {
     readonly property real chip_cell: seed !== "" ? 72 + 8 : 0
     // Room for the name: the row less the icon, the chip and the close button with their gaps.
     readonly property real name_room: Math.max(0, row_width - 12 - 8 - chip_cell - 8 - 20)
-    readonly property real title_height: Math.max(20, name.implicitHeight)
+    readonly property real title_height: Math.max(20, name_text.implicitHeight)
     readonly property MouseArea name_hover: name_area
 
     Item {
@@ -38,14 +38,12 @@ Rectangle {
             x: 0; y: (title_row.height - 12) / 2; width: 12; height: 12
             name: "link"; tint: Theme.accent
         }
-        UserText {
-            id: name
+        ShownName {
+            id: name_text
             objectName: "BannerName"
             x: 20; height: title_row.height
             width: Math.min(implicitWidth, banner.name_room)
-            text: Typeset.shown(banner.preset_name)
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            name: banner.preset_name
             font.pixelSize: 12; font.weight: 600; color: Theme.text
             verticalAlignment: Text.AlignVCenter
             // Hover only: the whole name when it elides.
@@ -57,7 +55,7 @@ Rectangle {
                 acceptedButtons: Qt.NoButton
                 HostLoader {
                     anchors.fill: parent
-                    active: name.truncated && (name_area.containsMouse || banner.activeFocus)
+                    active: name_text.truncated && (name_area.containsMouse || banner.activeFocus)
                     host: banner
                     sourceComponent: NameTip {
                         readonly property ChainBanner banner: (parent as HostLoader).host as ChainBanner
@@ -74,7 +72,7 @@ Rectangle {
             objectName: "BannerChipSlot"
             active: banner.seed !== ""
             host: banner
-            x: name.x + name.width + 8; y: 0
+            x: name_text.x + name_text.width + 8; y: 0
             sourceComponent: Component {
                 SeedChip {
                     readonly property ChainBanner host: (parent as HostLoader).host as ChainBanner
@@ -85,7 +83,7 @@ Rectangle {
         Rectangle {
             id: close
             objectName: "BannerClose"
-            x: name.x + name.width + 8 + banner.chip_cell; y: 0
+            x: name_text.x + name_text.width + 8 + banner.chip_cell; y: 0
             width: 20; height: 20; radius: 10
             color: close_area.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.15) : "transparent"
             Text {

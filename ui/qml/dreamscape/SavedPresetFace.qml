@@ -72,13 +72,11 @@ Item {
             host: face
             sourceComponent: CustomTag { active: ((parent as HostLoader).host as SavedPresetFace).tile.active }
         }
-        UserText {
+        ShownName {
             id: title
             objectName: "CardTitle"
             x: 12; y: 34; width: face.tile.width - 24
-            text: Typeset.shown(face.tile.name)
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            name: face.tile.name
             font.pixelSize: 12; font.weight: 700
             color: face.tile.active ? Theme.text_bright : Theme.text
         }

@@ -79,19 +79,16 @@ Item {
                 tint: input_card.trimming ? Theme.text : Theme.text_secondary
                 Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
-            UserText {
+            ShownName {
                 id: file_name
                 objectName: "InputFileName"
                 x: 28
                 width: Math.max(0, input_card.row_width - 132)
                 anchors.verticalCenter: parent.verticalCenter
-                text: Typeset.shown(MainWindow.input_file_name)
+                name: MainWindow.input_file_name
                 font.pixelSize: 13
                 font.weight: 700
                 color: Theme.text
-                elide: Text.ElideRight
-                wrapMode: Text.NoWrap
-                maximumLineCount: 1
                 // Hover only: the whole name when it elides.
                 MouseArea {
                     id: file_name_area

@@ -31,19 +31,16 @@ Item {
             tint: Theme.text
             Accessible.role: Accessible.Graphic
         }
-        UserText {
+        ShownName {
             objectName: "LoadingTitle"
             x: 28
             width: parent.width - 28
             anchors.verticalCenter: parent.verticalCenter
             opacity: 0.5
-            text: MainWindow.input_file_name === "" ? "Loading..." : Typeset.shown(MainWindow.input_file_name)
+            name: MainWindow.input_file_name === "" ? "Loading..." : MainWindow.input_file_name
             font.pixelSize: 13
             font.weight: 700
             color: Theme.text
-            elide: Text.ElideRight
-            wrapMode: Text.NoWrap
-            maximumLineCount: 1
         }
     }
 

@@ -4,8 +4,8 @@ import Vantelo
 // The card's first row: a tick in the result's colour that grows in with the card, the
 // title, a "NEW" badge on the newest card, and the loop and remove buttons at the right
 // edge. A title too long for its room gives up the input's name first: its tail (style and
-// number, what tells two results of one input apart) stays whole, and the whole title shows
-// in a tip.
+// number, what tells two results of one input apart) stays whole, the input's name is cut in
+// its middle as every name is, and the whole title shows in a tip.
 Item {
     id: header
     property ResultCard card
@@ -47,27 +47,25 @@ Item {
         }
     }
 
-    UserText {
+    ShownName {
         id: title
         objectName: "ResultTitle"
         x: 22
         width: header.head_width
         height: parent.height
-        text: Typeset.shown(header.full_title.slice(0, header.full_title.length - header.tail_text.length))
-        elide: Text.ElideRight
+        name: header.full_title.slice(0, header.full_title.length - header.tail_text.length)
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         font.weight: 700
         color: Theme.text
     }
-    UserText {
+    ShownName {
         id: title_tail
         objectName: "ResultTitleTail"
         x: 22 + header.head_drawn
         width: header.tail_width
         height: parent.height
-        text: Typeset.shown(header.tail_text)
-        elide: Text.ElideRight
+        name: header.tail_text
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         font.weight: 700
