@@ -216,8 +216,7 @@ int VanteloEngineImpl::failIfSoundLost() const
 
 bool VanteloEngineImpl::takeIsARecordingOfNothing() const
 {
-    return inputBuffer.getNumSamples() > 0
-        && (takeLevel.nothing || kTargetLufs - takeLevel.underTargetDb <= kSilenceLineLufs);
+    return inputBuffer.getNumSamples() > 0 && (takeLevel.nothing || kTargetLufs - takeLevel.underTargetDb <= kSilenceLineLufs);
 }
 
 float VanteloEngineImpl::loudestChannelOfResult() const

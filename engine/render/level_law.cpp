@@ -119,7 +119,8 @@ float holdOfTake (const TakeLevel& take)
     // A floor no stronger than the rounding is the format's alone: the take is clean.
     const double overOwnFloor = floor > rounding * 1.0e-3 ? take.heardDb - 10.0 * std::log10 (floor) : overRounding + 30.0;
     const float own = underTargetBeyondReach (take.beyondReachDb, static_cast<float> (overOwnFloor));
-    const auto ofFormat = static_cast<float> (std::clamp (kLeastSoundOverFloorDb - overRounding, 0.0, static_cast<double> (take.beyondReachDb)));
+    const auto ofFormat = static_cast<float> (
+        std::clamp (kLeastSoundOverFloorDb - overRounding, 0.0, static_cast<double> (take.beyondReachDb)));
     return std::max (own, ofFormat);
 }
 } // namespace

@@ -1060,4 +1060,3 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
     return gatedLoudness (z);
 }
 } // namespace vantelo
-
