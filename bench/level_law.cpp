@@ -24,8 +24,11 @@ int main (int argc, char** argv)
         const int channels = std::min (2, decoder->channels());
         const vantelo::DecodedAudio audio = vantelo::decodeAudio (*decoder, channels, int64_t { 1 } << 31, 0);
         const auto began = std::chrono::steady_clock::now();
-        const vantelo::TakeLevel take = vantelo::readTakeLevel (
-            audio.channel (0), channels > 1 ? audio.channel (1) : nullptr, audio.frames(), decoder->sampleRate());
+        const vantelo::TakeLevel take = vantelo::readTakeLevel (audio.channel (0),
+                                                                channels > 1 ? audio.channel (1) : nullptr,
+                                                                audio.frames(),
+                                                                decoder->sampleRate(),
+                                                                vantelo::storageStep (decoder->bitsPerSample()));
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
         const bool refused = take.nothing || vantelo::kTargetLufs - take.underTargetDb <= vantelo::kSilenceLineLufs;
         std::printf ("%s\t%.2f\t%.2f\t%.1f\t%d\t%.2f\t%.2f\t%.2f\t%.4f\n",

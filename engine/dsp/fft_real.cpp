@@ -11,6 +11,19 @@
 
 namespace simd
 {
+int fastSize (int n) noexcept
+{
+    for (int size = n < 2 ? 2 : n + (n & 1);; size += 2)
+    {
+        int rest = size;
+        for (const int p : { 2, 3, 5 })
+            while (rest % p == 0)
+                rest /= p;
+        if (rest == 1)
+            return size;
+    }
+}
+
 namespace
 {
 // FFTW's planner is not thread-safe, executing a plan is: plans are made once per

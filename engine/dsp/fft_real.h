@@ -7,6 +7,12 @@
 
 namespace simd
 {
+/** The least even transform size at or over n (as FftReal takes) whose prime factors are
+    2, 3 and 5 alone: FFTW transforms such a size about as fast per point as a power of two, and a
+    size with a large prime factor (a 50-ms frame at 44.1 kHz is 2 x 1103) several times
+    slower. */
+int fastSize (int n) noexcept;
+
 class FftReal
 {
 public:

@@ -261,6 +261,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
             return refuseAsTooLong (total);
         total += silent;
     }
+    const int storedBits = decoder->bitsPerSample();
     decoder.reset();
     if (total < 1)
         return refuse (VANTELO_LOAD_NO_SAMPLES, "no audio could be decoded from it");
@@ -279,9 +280,16 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     sampleRate = rate;
     numChannels = channels;
 
+    // One step of the format the file stores its samples in (a lossy codec's source held
+    // 16 bits at the most), as the input holds them: the noise a recording of nothing is
+    // judged against, which a lossy file's decoded floats no longer show.
+    inputStorageStep = storageStep (storedBits);
     // About -3 dBFS of headroom for the chain's resonant modules.
     if (peak > 0.708f)
+    {
         inputBuffer.applyGain (0.708f / peak);
+        inputStorageStep *= 0.708 / peak;
+    }
     measureInputProfile();
     return 0;
 }

@@ -155,7 +155,7 @@ void VanteloEngineImpl::readTakeLevel()
     // The take is seconds long, the result may be an hour: it is read once, before the
     // chains.
     const TakeSides take = takeSides();
-    takeLevel = vantelo::readTakeLevel (take.left, take.right, inputBuffer.getNumSamples(), sampleRate);
+    takeLevel = vantelo::readTakeLevel (take.left, take.right, inputBuffer.getNumSamples(), sampleRate, inputStorageStep);
 }
 
 void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)
@@ -216,8 +216,7 @@ int VanteloEngineImpl::failIfSoundLost() const
 
 bool VanteloEngineImpl::takeIsARecordingOfNothing() const
 {
-    return inputBuffer.getNumSamples() > 0
-        && (takeLevel.nothing || takeLevel.underItsFormat || kTargetLufs - takeLevel.underTargetDb <= kSilenceLineLufs);
+    return inputBuffer.getNumSamples() > 0 && (takeLevel.nothing || kTargetLufs - takeLevel.underTargetDb <= kSilenceLineLufs);
 }
 
 float VanteloEngineImpl::loudestChannelOfResult() const
@@ -412,13 +411,16 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR && ofNothing)
     {
         char cause[160];
-        if (takeLevel.nothing)
-            std::snprintf (cause, sizeof cause, "digital silence, an offset, or nothing over one step of its format");
-        else if (takeLevel.underItsFormat)
+        if (takeLevel.nothing && takeLevel.step > 0.0)
             std::snprintf (cause,
                            sizeof cause,
-                           "its level only %.1f dB over one step of its format, which no longer holds it",
-                           takeLevel.heardDb - 20.0 * std::log10 (takeLevel.step));
+                           "only %lld of its %lld frames of 50 ms stand %.0f dB or more over its format's noise, %.1f dBFS",
+                           static_cast<long long> (takeLevel.framesOverNoise),
+                           static_cast<long long> (takeLevel.frames),
+                           kClearlyOverNoiseDb,
+                           20.0 * std::log10 (takeLevel.step / std::sqrt (12.0)));
+        else if (takeLevel.nothing)
+            std::snprintf (cause, sizeof cause, "digital silence or an offset alone");
         else
             std::snprintf (cause,
                            sizeof cause,

@@ -156,6 +156,7 @@ private:
     std::vector<ResolvedChainParam> resolvedParams;
     DecodedAudio inputStorage; // owns the loaded samples
     juce::AudioBuffer<float> inputBuffer; // refers to inputStorage's channels
+    double inputStorageStep = 0.0; // one step of the format the input was stored in, as loaded (0: float)
     MmapAudioBuffer outputBuffer;
     int sampleRate = 44100;
     int numChannels = 1;

@@ -135,7 +135,7 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
 
 LeanRange heardLeans (const float* left, const float* right, int64_t n, int sampleRate)
 {
-    const int64_t w = std::max (1, sampleRate / 20);
+    const int64_t w = std::max (1, heardFrameLength (sampleRate));
     struct Window
     {
         double energy, lean;

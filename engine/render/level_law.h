@@ -45,35 +45,48 @@ inline constexpr double kReachLevelDb = -74.0;
     that stands kLeastSoundOverFloorDb (loudness_meter.h) or more over it is a sound. */
 inline constexpr float kAllFloorDb = 10.0f;
 
-/** How far a take's heard level must stand over one step of its integer format for the
-    format to hold it: under that, its quietest passages round to zeros or a step either
-    side, and what is left of its floor no longer says what it was (a rain's bed gone under
-    the step leaves its drops in digital silence). Such a take is refused, as every quieter
-    copy of it is; so is one heard less than kLeastHeardOverStepWithSilenceDb over the step
-    whose quiet passages already round away to frames of digital silence. */
-inline constexpr double kLeastHeardOverStepDb = 20.0;
-inline constexpr double kLeastHeardOverStepWithSilenceDb = 30.0;
+/** How far a 50-ms frame's power (its own mean taken away) must stand over the rounding
+    noise of its format (a step's square over 12) to be heard over that noise: TPDF dither
+    of one step lies some 5 dB over it, a voice or a rain a listener makes out in the
+    format's hiss 10 dB and more. A frame whose samples all lie within a step of one value
+    (rounding or dither of one step, around zero or an offset) is that noise however its
+    steps fall. */
+inline constexpr double kClearlyOverNoiseDb = 10.0;
+
+/** How many frames of a take must stand clearly over its format's noise for it to be a
+    recording of something: more than a click or a 50-ms burst (which can straddle two
+    frames) fills, so that no single moment makes a file of rounding or dither a sound. */
+inline constexpr int64_t kLeastHeardFrames = 3;
+
+/** One step of a format that stores its samples in `bits` (a decoder's bitsPerSample: a
+    lossy codec's, whose source held 16 bits at the most, counts as 16): 0 for float and
+    for 32-bit integers, whose rounding no listener hears. */
+inline double storageStep (int bits)
+{
+    return bits >= 8 && bits <= 24 ? 1.0 / static_cast<double> (int64_t { 1 } << (bits - 1)) : 0.0;
+}
 
 /** What the law reads of a take, once, before its chains. */
 struct TakeLevel
 {
     float peak = 0.0f; // the linked sample peak
     double heardDb = -300.0; // heardLevelDb
-    double step = 0.0; // the coarsest format step every sample lies on (0 for a float take)
-    bool nothing = false; // digital silence, a constant offset, or never over one step of its format
-    bool underItsFormat = false; // heard less than kLeastHeardOverStepDb over one step of its format
+    double step = 0.0; // the step of the format it is stored in (0 for a float take)
+    int64_t frames = 0; // its 50-ms frames
+    int64_t framesOverNoise = 0; // of them, those that stand clearly over its format's noise
+    bool nothing = false; // digital silence, an offset, or too few frames over its format's noise
     float beyondReachDb = 0.0f; // how far heardDb lies under kReachLevelDb (0 within it)
     float soundOverFloorDb = 0.0f; // read only beyond the reach
     float underTargetDb = 0.0f; // underTargetBeyondReach of the two
 };
 
 /** The level a listener hears a take at, in dB of a sample's square: the mean power of its
-    50-ms frames, each channel's own mean (a constant offset) taken away, its frames of
-    digital silence or kSilenceUnderLoudestDb and more under its loudest, and its loudest
+    50-ms frames, each frame's own mean in each channel (an offset, standing, switched on or
+    drifting) taken away, its frames of no power (digital silence, a constant) or
+    kSilenceUnderLoudestDb and more under its loudest, and its loudest
     1/kLoudestPartLeftOut, left out, the channels' powers averaged. -300 for digital
-    silence. right may be null (one channel). silentFrame, when given, tells whether a frame
-    of digital silence was found. */
-double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate, bool* silentFrame = nullptr);
+    silence. right may be null (one channel). */
+double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate);
 
 /** How many dB under the target a result is kept whose take lies beyondReachDb beyond the
     working level's reach: all of those dBs for a take that is all floor (kAllFloorDb or
@@ -81,8 +94,13 @@ double heardLevelDb (const float* left, const float* right, int64_t n, int sampl
     in proportion between. */
 float underTargetBeyondReach (float beyondReachDb, float soundOverFloorDb);
 
-/** Reads a take for the law. right may be null (one channel). */
-TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate);
+/** Reads a take for the law. right may be null (one channel). storageStep is the step of
+    the format the take was stored in where its file says so (a lossy file's decoder hands
+    back floats that lie on no grid, from a source of 16 bits at the most); the step is the
+    coarser of it and the grid every sample lies on (formatStep), which a float file of
+    nothing but a coarser format's rounding is judged by too. A take is nothing when fewer
+    than kLeastHeardFrames of its frames stand clearly over that format's noise. */
+TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate, double storageStep = 0.0);
 
 /** The gain that brings a take under its working level up to it (kWorkingPeak at its
     sample peak, or at kMostPeakOverHeardDb over its heard level where its peak stands

@@ -427,6 +427,10 @@ constexpr int kBandFloorFrames = 4;
     noise stands a few dB over it, a fan's blade some 10-15, a tone alone tens of dB. */
 constexpr double kLineOverSpectrumDb = 20.0;
 
+/** Frames to one transform of the spectrum a band's lines are read on (see
+    kLineOverSpectrumDb): 200 ms, 5-Hz bins. */
+constexpr int kLineFrames = 4;
+
 /** The fewest bins the spectrum around a band is read over (see kLineOverSpectrumDb), and
     the fewest on one side of it that say anything of that side. */
 constexpr int kLeastBinsAroundLines = 48;
@@ -442,7 +446,7 @@ constexpr double kLeastSharedPart = 0.1;
 
 /** How far a steady band's floor must stand over the format's rounding for its noise to
     say what lies under a sound beside it: nearer, the band is mostly the format's own. */
-constexpr double kNoiseOverRoundingDb = 10.0;
+constexpr double kNoiseOverRoundingDb = 3.0;
 
 /** The steady bands beside the nearest one that a noise's slope is read over, where steady
     bands lie on one side of a sound only. */
@@ -471,7 +475,7 @@ constexpr double kLowestBandHz = 40.0;
     either side (on one side only, carried on along their slope). No band's noise is read
     under what rounding to the format's step (0 for a float take) lays under it. Empty
     with too few frames for a floor. */
-std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize, double step)
+std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const std::vector<int>& starts, int fftSize, double step)
 {
     if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
         return std::nullopt;
@@ -575,30 +579,64 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
     sorted = frameTotals;
     std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (kept - 1), sorted.end());
     const double loudestKept = sorted[kept - 1];
-    // The kept frames are transformed again rather than every frame's bins kept from the
-    // first pass: those would take a float per bin and frame, some 0.7 GB for a channel of
-    // two hours at 48 kHz.
-    std::vector<double> binPower (static_cast<size_t> (fftSize / 2 + 1), 0.0);
+    // The spectrum the lines are read on is finer than the frames': kLineFrames frames to a
+    // transform, so that a drone's partials on a low fundamental (40 Hz apart and more) lie
+    // bins apart with the noise between them in view; 20-Hz bins fill with their main lobes.
+    // It is read over every kLineFrames-th kept frame, so it costs what one pass over the
+    // kept frames costs. The transforms are made again rather than every frame's bins kept
+    // from the first pass: those would take a float per bin and frame, some 0.7 GB for a
+    // channel of two hours at 48 kHz. A take whose kept frames leave no room for one such
+    // transform is read on the frames' own.
+    std::vector<double> binPower;
+    int lineSize = 0;
     size_t counted = 0;
-    for (size_t f = 0; f < starts.size(); ++f)
-        if (frameTotals[f] <= loudestKept && counted < kept)
-        {
-            ++counted;
-            const float* work = transform (f);
-            for (int k = edges.front(); k < edges.back(); ++k)
-                binPower[static_cast<size_t> (k)] += static_cast<float> (binOf (work, k));
-        }
+    const auto readLines = [&] (int size) {
+        lineSize = size;
+        const int every = size == fftSize ? 1 : kLineFrames;
+        simd::FftReal lineFft (size);
+        const std::vector<float> lineWindow = periodicHann (size);
+        binPower.assign (static_cast<size_t> (size / 2 + 1), 0.0);
+        counted = 0;
+        size_t keptSoFar = 0;
+        for (size_t f = 0; f < starts.size(); ++f)
+            if (frameTotals[f] <= loudestKept && keptSoFar < kept)
+            {
+                if (keptSoFar++ % static_cast<size_t> (every) != 0 || starts[f] + size > n)
+                    continue;
+                ++counted;
+                float* work = lineFft.buffer();
+                for (int i = 0; i < size; ++i)
+                    work[i] = x[starts[f] + i] * lineWindow[static_cast<size_t> (i)];
+                lineFft.forwardInPlace();
+                const auto from = static_cast<int> (std::lround (edges.front() * static_cast<double> (size) / fftSize));
+                const auto to = static_cast<int> (std::lround (edges.back() * static_cast<double> (size) / fftSize));
+                for (int k = from; k < std::min (size / 2 + 1, to); ++k)
+                    binPower[static_cast<size_t> (k)] += static_cast<float> (binOf (work, k));
+            }
+        // A noise's power in a bin follows the window's energy: the finer spectrum's bins
+        // are read as the frames' bins.
+        double energy = 0.0;
+        for (const float w : lineWindow)
+            energy += static_cast<double> (w) * w;
+        return windowEnergy / energy / static_cast<double> (std::max<size_t> (1, counted));
+    };
+    double perFrameBin = readLines (simd::fastSize (fftSize * kLineFrames));
+    if (counted == 0)
+        perFrameBin = readLines (fftSize);
+    const double toLine = static_cast<double> (lineSize) / fftSize;
+    const auto lineBin = [toLine] (int k) { return static_cast<int> (std::lround (k * toLine)); };
     std::vector<double> underLines (bands, 0.0);
     std::vector<double> around;
     const double line = std::pow (10.0, kLineOverSpectrumDb / 10.0);
-    // The quietest quarter of the spectrum's bins from..to, per frame; 0 for too few bins.
+    // The quietest quarter of the frames' bins from..to, read on the finer spectrum; 0 for
+    // too few bins.
     const auto quietQuarter = [&] (int from, int to) {
         if (to - from < kLeastBinsOnASide)
             return 0.0;
-        around.assign (binPower.begin() + from, binPower.begin() + to);
+        around.assign (binPower.begin() + lineBin (from), binPower.begin() + std::min (lineSize / 2 + 1, lineBin (to)));
         const auto quarter = around.begin() + static_cast<std::ptrdiff_t> (around.size() / 4);
         std::nth_element (around.begin(), quarter, around.end());
-        return *quarter / static_cast<double> (counted);
+        return *quarter * perFrameBin;
     };
     for (size_t b = 0; b < bands; ++b)
     {
@@ -700,13 +738,13 @@ double formatStep (const float* x, int64_t n)
 
 namespace
 {
-/** The transform size the band reading uses for frames of `frame` samples: the frame
-    itself (made even), so that at every sample rate a frame spans the same time and its
-    bins the same width (a twentieth of a second, 20 Hz), and one take reads alike at
-    each rate. */
+/** The transform size the band reading uses for frames of `frame` samples: the least
+    fast size (simd::fastSize) that holds the frame, so that at every sample rate a frame
+    spans about the same time and its bins the same width (some 20 Hz), one take reads
+    alike at each rate, and a second of audio costs about the same to read at each. */
 int bandFrameSize (int frame)
 {
-    return std::max (2, frame + (frame & 1));
+    return simd::fastSize (frame);
 }
 
 /** The longest fade an editor puts over a take's edge, in seconds: the frames this far
@@ -760,7 +798,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     // nothing of a floor: the frames left are mostly its own sound's, and its plain frames'
     // figure would read those as one.
     if (inBands)
-        return soundOverBandFloors (x, sr, starts, bandSize, step);
+        return soundOverBandFloors (x, n, sr, starts, bandSize, step);
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
@@ -777,7 +815,7 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         return read;
     // Frames short enough to fall between a sentence's words, where its noise is heard
     // alone; the 400 ms blocks of a sentence without long pauses all hold some voice.
-    const int frame = sr / 20;
+    const int frame = heardFrameLength (sr);
     if (n < frame || frame < 1)
     {
         if (std::any_of (x, x + n, [] (float v) { return v != 0.0f; }))
@@ -864,21 +902,22 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         // The quietest frames may be a sound's own troughs rather than its noise, and a
         // noise's rumble under the master low-cut may swing far over its floor: read band
         // by band over the frames that hold any sound.
-        if (const auto banded = soundOverBandFloors (x, sr, bandStarts, bandSize, step))
+        if (const auto banded = soundOverBandFloors (x, n, sr, bandStarts, bandSize, step))
             read.overFloor = *banded;
     }
     return read;
 }
 } // namespace
 
-LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands)
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step)
 {
     if (! inBands || x == nullptr || n <= 0)
         return readChannelFloor (x, n, sr, cancel, inBands, 0.0);
     // A take in an integer format has that format's rounding under it as a floor, wherever
     // its sound rounds to digital silence too: its sound stands no further over its floor
     // than over that rounding, so a quieter copy never reads as cleaner than a louder one.
-    const double step = formatStep (x, n);
+    if (step < 0.0)
+        step = formatStep (x, n);
     LoudnessAndFloor read = readChannelFloor (x, n, sr, cancel, true, step);
     if (step > 0.0 && read.overFloor.has_value())
         read.overFloor = std::min (*read.overFloor, static_cast<float> (read.heard - 10.0 * std::log10 (step * step / 12.0)));

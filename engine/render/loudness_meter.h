@@ -47,6 +47,13 @@ struct FloorReading
 FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
                                               CancelFlag cancel = nullptr);
 
+/** The frame every reading of a take's level is made in, in samples: 50 ms, short enough
+    to fall between a sentence's words, where its noise is heard alone. */
+inline int heardFrameLength (int sampleRate)
+{
+    return sampleRate / 20;
+}
+
 /** The loudest part of a take's frames that its heard level and its sound over its floor
     leave out (one in this many): a click, a 50-ms burst or a knock lies within it in a
     take of a few seconds, so none of them decides how loud the take is heard. */
@@ -88,9 +95,10 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples,
     clean sound is not taken for the floor its own quiet passages make, and a noise's
     rumble under the master low-cut is not taken for a sound. That reading is the figure
     wherever a take has frames enough for it (away from digital silence where the take
-    fades into it, as above). */
+    fades into it, as above). Its floor is never read under the rounding of the format
+    whose step is `step` (formatStep of x where it is negative). */
 LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr,
-                                      bool inBands = false);
+                                      bool inBands = false, double step = -1.0);
 
 /** How far a stereo take's sound stands over its floor, from its two sides' readings: the
     louder side's sound over the louder floor, of the sides that hold any sound (a linked

@@ -691,9 +691,10 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerH
     // peak (24 bits), heard 4.8 dB lower, it is kept 20.8 and 25.8 dB under the -16 LUFS a
     // channel the target gives (within a dB), faded or not, and the run says so, with the
     // result's loudness, on standard error and to its caller. Stored in 16 bits at -80 dBFS
-    // its level lies less than 20 dB over the format's step: the format no longer holds it,
-    // no result. Every floor from -75 to -104 dBFS came out at the same -45.7 LUFS a channel
-    // (-42.7 for the two), 31 to 60 dB over its own loudness.
+    // it stands 16 dB over that format's rounding noise, a hiss anyone hears: held alike.
+    // At -93 dBFS its samples round to a step either side of zero at the most, the format's
+    // rounding alone: no result. Every floor from -75 to -104 dBFS came out at the same
+    // -45.7 LUFS a channel (-42.7 for the two), 31 to 60 dB over its own loudness.
     const std::string folder = fixtures::freshFolder ("floor_held");
     ScopedEngine engine;
     struct Copy
@@ -701,7 +702,7 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerH
         double peakDb;
         int bits;
     };
-    for (const Copy copy : { Copy { -90.0, 24 }, Copy { -95.0, 24 }, Copy { -80.0, 16 } })
+    for (const Copy copy : { Copy { -90.0, 24 }, Copy { -95.0, 24 }, Copy { -80.0, 16 }, Copy { -93.0, 16 } })
     {
         const double peakDb = copy.peakDb;
         float plain = 0.0f;
@@ -718,7 +719,7 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerH
             rc = vantelo_generate (
                 engine, "lumineux", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 11u), nullptr, nullptr);
             log = testing::internal::GetCapturedStderr();
-            if (copy.bits == 16)
+            if (copy.bits == 16 && peakDb < -92.0)
             {
                 EXPECT_EQ (rc, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << what << "\n" << log;
                 EXPECT_NE (log.find ("the recording holds no sound over its noise floor"), std::string::npos) << what;
