@@ -1148,16 +1148,15 @@ Violations check (const std::vector<Result>& results)
     {
         const std::string where = jobName (r.job);
         if (r.storedNothing && r.listed) // R6
-            v.add ("R6 nothing refused",
-                   fmt ("%s: %s listed at %.1f LUFS (held %.1f dB)",
-                        where.c_str(),
-                        r.storedPeakSteps > 0 ? fmt ("a %s file of dither or rounding alone (peak %d step)",
-                                                     storageName (r.job.storage),
-                                                     r.storedPeakSteps)
-                                                    .c_str()
-                                              : "digital silence",
-                        r.loudness,
-                        r.held));
+            v.add (
+                "R6 nothing refused",
+                fmt ("%s: %s listed at %.1f LUFS (held %.1f dB)",
+                     where.c_str(),
+                     r.storedPeakSteps > 0
+                         ? fmt ("dither or rounding alone (%s, peak %d step)", storageName (r.job.storage), r.storedPeakSteps).c_str()
+                         : "digital silence",
+                     r.loudness,
+                     r.held));
         const bool heardStorage = storageBits (r.job.storage) == 8 || storageBits (r.job.storage) == 16;
         if (heardStorage && ! r.listed && r.heardShare >= kLeastHeardShare) // R9
             v.add ("R9 a heard take is never refused",
@@ -1242,7 +1241,7 @@ std::vector<double> levelsEvery (double step, double from = -40.0, double to = -
     and a voice in the other storages, a chord in float, a noise, a voice and a crowd at the
     other rates; the drones in 24-bit and float every 8 dB; the takes with pauses of digital
     silence in 16-bit every 3 dB from -40 and as Ogg Vorbis and MP3 every 6 dB; those two and a
-    drone in 8 bits every 3 dB from -1 to -31, dithered and not; clicks, bursts and DC offsets on
+    drone in 8 bits every 3 dB from -1 to -31 (the drone to -46), dithered and not; clicks, bursts and DC offsets on
     a floor, a room and the voice near -60, -80 and -100; blocks of silence and offsets that
     switch on or drift on the room, the talk, the melody and a drone at -60 and -90 in 24 and 16
     bits; files of nothing in every storage at every rate. */
@@ -1273,9 +1272,10 @@ Grid sparseGrid()
         for (const Storage s : { Storage::Ogg, Storage::Mp3 })
             g.series (t, s, 48000, levelsEvery (6.0, -40.0, -100.0));
     }
+    // The drone on down to where its 8-bit copy is rounding alone (under one step at -43).
     for (const Take t : { Take::Talk, Take::Melody, Take::Drone })
         for (const Storage s : { Storage::Int8, Storage::Int8Dithered })
-            g.series (t, s, 48000, levelsEvery (3.0, -1.0, -31.0));
+            g.series (t, s, 48000, levelsEvery (3.0, -1.0, t == Take::Drone ? -46.0 : -31.0));
     for (const Take t : { Take::White, Take::Room, Take::Voice })
     {
         const auto levels = levelsOf (t);

@@ -256,8 +256,13 @@ bool writeEncoded16 (const std::string& path, Format format, int sampleRate, int
     double level = mp3 ? (320.0 - 192.0) / 288.0 : 0.6;
     const bool set = sf_command (f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE
         && (! mp3 || sf_command (f, SFC_SET_BITRATE_MODE, &mode, sizeof mode) == SF_TRUE);
-    const auto count = static_cast<sf_count_t> (interleaved.size());
-    const bool written = set && sf_write_short (f, interleaved.data(), count) == count;
+    // Written as floats of the same values: libsndfile 1.2.0's MP3 encoder turns interleaved
+    // 16-bit samples into noise near full scale (even digital silence).
+    std::vector<float> scaled (interleaved.size());
+    for (size_t i = 0; i < interleaved.size(); ++i)
+        scaled[i] = static_cast<float> (interleaved[i]) / 32768.0f;
+    const auto count = static_cast<sf_count_t> (scaled.size());
+    const bool written = set && sf_write_float (f, scaled.data(), count) == count;
     return sf_close (f) == 0 && written;
 }
 
