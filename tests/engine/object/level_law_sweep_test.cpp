@@ -1,13 +1,17 @@
 // The loudness law for quiet takes, read over a sweep rather than examples: copies of many
 // kinds of take (noise floors, a room, a voice, a crowd, tones, a swelling pad, plucks over
-// hiss, a knock in a quiet bed, very low and very high content) at falling levels, in every
-// storage and at three rates, with clicks, a burst and a DC offset added, each made into a
-// result through the C interface and read with the engine's own meters. A neighbour of an
-// example must never flip the verdict: each rule below names the property and its own bound.
+// hiss, a knock in a quiet bed, very low and very high content, low drones, speech and a
+// melody whose pauses are digital silence) at falling levels, in every storage (float, 24,
+// 16 and 8 bits, dithered or not, Ogg Vorbis and MP3) and at three rates, with clicks, a
+// burst, a DC offset, blocks of silence and offsets that switch on or drift added, each made
+// into a result through the C interface and read with the engine's own meters; and files of
+// nothing in every storage. A neighbour of an example must never flip the verdict: each rule
+// below names the property and its own bound, and a limit is a figure, never a case's name.
 //
 // The test runs a sparse grid; VANTELO_LEVEL_SWEEP=full runs every take in every storage and
-// rate at every dB from -40 to -120 dBFS with 0.5-dB steps where a series changes fast
-// (hours on one core; VANTELO_LEVEL_SWEEP_THREADS sets how many engines run at once).
+// rate at every dB from -40 to -120 dBFS (8 bits from -1 to -48) with 0.5-dB steps where a
+// series changes fast (hours on one core; VANTELO_LEVEL_SWEEP_THREADS sets how many engines
+// run at once).
 
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
@@ -28,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -42,51 +47,41 @@ namespace level_law_sweep
 constexpr double kMostRiseLu = 0.5;
 /** R2: between neighbouring listed copies, at most this many LU quieter per dB quieter. */
 constexpr double kSteepestFallLuPerDb = 1.5;
-/** R4: a click, a 1-ms click, a 50-ms burst or a DC offset moves a result at most this far. */
+/** R4: a click, a 1-ms click, a 50-ms burst, a DC offset, a block of silence before or after
+    the take, or an offset switched on or drifting up to the take's RMS moves a result at most
+    this far (and a variant is listed whenever its plain take is). */
 constexpr double kMostVariantMoveLu = 3.0;
-/** Cases of the sparse grid that break a rule, each for a reason the README's limits state:
-    reported on every run, not failed. Nothing else may join them. */
-struct KnownLimit
-{
-    const char* rule;
-    const char* line;
-    const char* why;
-};
-constexpr KnownLimit kKnownLimits[] = {
-    { "R5",
-      "crowd 24-bit at -105 dBFS across rates",
-      "the line under which a format no longer holds a take is read on each copy's own level, which the rate moves "
-      "by a dB or two" },
-    { "R4",
-      "voice+burst 24-bit 48k at -82 dBFS",
-      "a 50-ms burst in a voice's pause, 10 dB over its peak, leaves that pause's band floor 4.6 LU lower" },
-};
-
-/** R5: how far over its own rate's highest refused copy a listed copy may lie where copies
-    at other rates are refused (the line read at each rate's own level). */
-constexpr double kRefusalEdgeDb = 2.0;
-
-/** R5: copies of one take at one level agree this closely across rates, and across storages
-    where the take's RMS stands kLeastRmsOverStepDb or more over the storage's step. */
+/** R5: copies of one take at one level agree this closely (and in listed or refused) across
+    rates, and across storages where the take's RMS stands kLeastRmsOverStepDb or more over the
+    storage's step. Near the refusal line too: a rate moves what a listener hears of a take by
+    far less than a dB, so it may not move the verdict. */
 constexpr double kMostRateOrStorageSpreadLu = 3.0;
 constexpr double kLeastRmsOverStepDb = 30.0;
-/** R6: a 16-bit file whose samples never pass this many steps holds nothing but rounding or
-    dither. */
-constexpr int kNothingStepsIn16Bit = 1;
+/** R6: an 8- or 16-bit file (or a lossy file encoded from a 16-bit one) whose samples never
+    pass this many steps holds nothing but rounding or dither. */
+constexpr int kNothingSteps = 1;
 /** R7: the engine's loudness target for a stereo result (its louder channel), and how far
     under it a result may come out without the hold being said. */
 constexpr double kTargetLufs = -16.0;
 constexpr double kLeastHoldSaidLu = 1.0;
 /** R7: how closely the loudness a hold reports matches the result's linked loudness. */
 constexpr double kHoldFigureSlackLu = 1.0;
-/** R9: a steady tone, chord or swelling pad (clean: nothing under it but the format's own
-    rounding) comes out within this of the target wherever its RMS stands kLeastRmsOverStepDb
-    or more over its storage's step, as a louder copy does: a tone is sound, not a floor. */
-constexpr double kMostToneShortOfTargetLu = 1.0;
 /** R8: the ceiling a result's true peak keeps (as a long-filter meter reads it from the
     file), with the meter's rounding. */
 constexpr double kCeilingDbtp = -1.0;
 constexpr double kCeilingSlackDb = 0.05;
+/** R9: a copy of which at least this share of 50-ms frames (each frame's own mean taken away,
+    both channels' power averaged) stands kHeardOverNoiseDb or more over its storage's noise is
+    heard by anyone, and is never refused. The noise is the rounding's step/sqrt(12), or the
+    dither's step/2; a lossy file's is that of the 16-bit copy it was encoded from. */
+constexpr double kLeastHeardShare = 0.25;
+constexpr double kHeardOverNoiseDb = 10.0;
+constexpr double kFrameSeconds = 0.05;
+/** R10: a steady tone, chord, drone or swelling pad alone in a 24-bit or float file whose RMS
+    stands kLeastRmsOverStepDb or more over the step (float: at any level) is sound, not a floor:
+    it is listed, within this of its series' loudest copy and of the target. */
+constexpr double kMostToneUnderLoudestLu = 1.5;
+constexpr double kMostToneShortOfTargetLu = 1.0;
 
 // ------------------------------------------------------------------ the run's settings
 
@@ -113,16 +108,34 @@ enum class Take
     Pluck, // plucked notes over hiss 15 dB down
     Knock, // knocks and a bell in a quiet bed
     Low, // 20-40 Hz noise
-    High // 16-20 kHz noise (48 kHz only)
+    High, // 16-20 kHz noise (48 kHz only)
+    Drone, // 12 partials of 65.4 Hz at 1/k
+    Bass, // 10 partials of 41.2 Hz at 1/k
+    Organ, // an organ's fifth: 8 partials each of 87.3 and 130.8 Hz
+    Talk, // a voice in sentences whose pauses are digital silence
+    Melody // decaying notes with rests of digital silence
 };
-constexpr Take kAllTakes[] = { Take::White, Take::Pink, Take::Brown, Take::Room,  Take::Voice, Take::Crowd, Take::Sine,
-                               Take::Chord, Take::Pad,  Take::Pluck, Take::Knock, Take::Low,   Take::High };
+constexpr Take kAllTakes[] = { Take::White, Take::Pink,  Take::Brown, Take::Room,  Take::Voice, Take::Crowd,
+                               Take::Sine,  Take::Chord, Take::Pad,   Take::Pluck, Take::Knock, Take::Low,
+                               Take::High,  Take::Drone, Take::Bass,  Take::Organ, Take::Talk,  Take::Melody };
 
 const char* takeName (Take t)
 {
-    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "crowd", "sine",
-                                         "chord", "pad",  "pluck", "knock", "low",   "high" };
+    static const char* const names[] = { "white", "pink",  "brown", "room", "voice", "crowd", "sine",  "chord", "pad",
+                                         "pluck", "knock", "low",   "high", "drone", "bass",  "organ", "talk",  "melody" };
     return names[static_cast<int> (t)];
+}
+
+/** Steady tones alone in their file: sound at any level their storage holds them well (R10). */
+bool isTonal (Take t)
+{
+    return t == Take::Sine || t == Take::Chord || t == Take::Pad || t == Take::Drone || t == Take::Bass || t == Take::Organ;
+}
+
+/** Takes whose pauses are exact zeros: their mean is left in, so that the zeros stay zeros. */
+bool hasDigitalPauses (Take t)
+{
+    return t == Take::Talk || t == Take::Melody;
 }
 
 enum class Variant
@@ -131,13 +144,18 @@ enum class Variant
     Click, // one sample 30 dB over the take's peak
     Click1ms, // a 1-ms Hann click 20 dB over
     Burst, // 50 ms of noise 10 dB over
-    Dc // a DC offset 10 dB over
+    Dc, // a DC offset 10 dB over
+    Lead, // 0.1 s of digital zeros before the take
+    Trail, // 0.1 s of digital zeros after it
+    DcStep, // a constant at the take's RMS switched on halfway through
+    DcDrift // a constant growing linearly from 0 to the take's RMS over the take
 };
-constexpr Variant kVariants[] = { Variant::Click, Variant::Click1ms, Variant::Burst, Variant::Dc };
+constexpr Variant kClickVariants[] = { Variant::Click, Variant::Click1ms, Variant::Burst, Variant::Dc };
+constexpr Variant kShiftVariants[] = { Variant::Lead, Variant::Trail, Variant::DcStep, Variant::DcDrift };
 
 const char* variantName (Variant v)
 {
-    static const char* const names[] = { "", "+click", "+click1ms", "+burst", "+dc" };
+    static const char* const names[] = { "", "+click", "+click1ms", "+burst", "+dc", "+lead", "+trail", "+dcstep", "+dcdrift" };
     return names[static_cast<int> (v)];
 }
 
@@ -149,7 +167,7 @@ double variantOverPeakDb (Variant v)
         case Variant::Click1ms: return 20.0;
         case Variant::Burst:
         case Variant::Dc: return 10.0;
-        case Variant::Plain: break;
+        default: break;
     }
     return 0.0;
 }
@@ -159,21 +177,55 @@ enum class Storage
     Float,
     Int24,
     Int16,
-    Int16Dithered
+    Int16Dithered,
+    Int8, // unsigned 8-bit WAV
+    Int8Dithered,
+    Ogg, // Vorbis encoded from the rounded 16-bit copy
+    Mp3 // likewise
 };
-constexpr Storage kAllStorages[] = { Storage::Float, Storage::Int24, Storage::Int16, Storage::Int16Dithered };
+constexpr Storage kAllStorages[] = { Storage::Float, Storage::Int24,        Storage::Int16, Storage::Int16Dithered,
+                                     Storage::Int8,  Storage::Int8Dithered, Storage::Ogg,   Storage::Mp3 };
 
 const char* storageName (Storage s)
 {
-    static const char* const names[] = { "float", "24-bit", "16-bit", "16-bit dithered" };
+    static const char* const names[] = { "float", "24-bit", "16-bit", "16-bit dithered", "8-bit", "8-bit dithered", "Ogg", "MP3" };
     return names[static_cast<int> (s)];
+}
+
+/** The bits of the storage's samples, or of the 16-bit copy a lossy file is encoded from
+    (0 for float). */
+int storageBits (Storage s)
+{
+    switch (s)
+    {
+        case Storage::Float: return 0;
+        case Storage::Int24: return 24;
+        case Storage::Int8:
+        case Storage::Int8Dithered: return 8;
+        default: return 16;
+    }
+}
+
+bool isDithered (Storage s)
+{
+    return s == Storage::Int16Dithered || s == Storage::Int8Dithered;
+}
+
+bool isLossy (Storage s)
+{
+    return s == Storage::Ogg || s == Storage::Mp3;
 }
 
 /** One step of the storage, in dBFS (float has none). */
 double stepDb (Storage s)
 {
-    return s == Storage::Float ? -std::numeric_limits<double>::infinity()
-                               : 20.0 * std::log10 (std::pow (2.0, s == Storage::Int24 ? -23 : -15));
+    return s == Storage::Float ? -std::numeric_limits<double>::infinity() : 20.0 * std::log10 (std::pow (2.0, 1 - storageBits (s)));
+}
+
+/** The storage's own noise, in dBFS: rounding's step/sqrt(12), or TPDF dither's step/2. */
+double noiseDb (Storage s)
+{
+    return stepDb (s) + 20.0 * std::log10 (isDithered (s) ? 0.5 : 1.0 / std::sqrt (12.0));
 }
 
 constexpr int kAllRates[] = { 48000, 22050, 8000 };
@@ -478,9 +530,80 @@ Stereo makeTake (Take take, int rate)
             s = { band(), band() };
             break;
         }
+        case Take::Drone:
+        case Take::Bass:
+        case Take::Organ:
+        {
+            // Steady partials at 1/k with phases of their own: no band stands out of the
+            // spectrum's run the way one tone does.
+            std::uniform_real_distribution<double> turn (0.0, 2.0 * M_PI);
+            std::vector<double> x (n);
+            const std::vector<std::pair<double, int>> roots = take == Take::Drone
+                ? std::vector<std::pair<double, int>> { { 65.4, 12 } }
+                : take == Take::Bass ? std::vector<std::pair<double, int>> { { 41.2, 10 } }
+                                     : std::vector<std::pair<double, int>> { { 87.3, 8 }, { 130.8, 8 } };
+            for (const auto& [f0, partials] : roots)
+                for (int k = 1; k <= partials; ++k)
+                {
+                    const double phase = turn (rng);
+                    for (size_t i = 0; i < n; ++i)
+                        x[i] += std::sin (2.0 * M_PI * f0 * k * static_cast<double> (i) / rate + phase) / k;
+                }
+            s = { x, x };
+            break;
+        }
+        case Take::Talk:
+        {
+            // Sentences of four words 0.8 s apart, after 0.5 s of nothing; each word's formants
+            // ring 30 ms and fade over 20 ms into exact zeros, so that every pause holds whole
+            // 50-ms frames of digital silence.
+            std::vector<double> x = voice (140.0, 1, 0.5);
+            const auto start = static_cast<size_t> (0.5 * rate), word = static_cast<size_t> (0.45 * rate),
+                       cycle = static_cast<size_t> (0.65 * rate), ring = static_cast<size_t> (0.03 * rate),
+                       fade = static_cast<size_t> (0.02 * rate);
+            for (size_t i = start; i < n; ++i)
+            {
+                const size_t at = (i - start) % cycle;
+                double gain = 0.0;
+                if ((i - start) / cycle % 5 == 4 || at >= word + ring + fade)
+                    gain = 0.0;
+                else if (at < word + ring)
+                    gain = 1.0;
+                else
+                    gain = 0.5 + 0.5 * std::cos (M_PI * static_cast<double> (at - word - ring) / static_cast<double> (fade));
+                x[i] *= gain;
+            }
+            s = { x, x };
+            break;
+        }
+        case Take::Melody:
+        {
+            // Notes of 0.55 s (three partials, a 10-ms attack and release, decaying) with rests
+            // of 0.3 s of exact zeros between them.
+            const double notes[] = { 392, 440, 494, 523, 494, 440, 392, 330, 349, 392, 440, 392 };
+            std::vector<double> x (n);
+            const auto note = static_cast<size_t> (0.55 * rate), rest = static_cast<size_t> (0.3 * rate);
+            size_t at = 0;
+            for (const double f0 : notes)
+            {
+                const size_t m = std::min (note, n - std::min (n, at));
+                for (size_t i = 0; i < m; ++i)
+                {
+                    const double t = static_cast<double> (i) / rate, length = static_cast<double> (note - 1) / rate;
+                    const double edge = std::min (1.0, std::min (t, length - t) / 0.01);
+                    double v = 0.0;
+                    for (const auto& [h, a] : { std::pair { 1, 1.0 }, { 2, 0.3 }, { 3, 0.1 } })
+                        v += a * std::sin (2.0 * M_PI * f0 * h * t);
+                    x[at + i] = v * std::exp (-4.0 * t) * edge;
+                }
+                at += note + rest;
+            }
+            s = { x, x };
+            break;
+        }
     }
     double mean[2] = {}, peak = 0.0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n && ! hasDigitalPauses (take); ++i)
     {
         mean[0] += s.l[i] / static_cast<double> (n);
         mean[1] += s.r[i] / static_cast<double> (n);
@@ -519,7 +642,9 @@ private:
 
 // ------------------------------------------------------------------ one run
 
-/** What a file of nothing holds: digital silence, or a 16-bit file of TPDF dither alone. */
+/** What a file of nothing holds: digital silence (in a dithered storage, the dither alone),
+    or TPDF dither of one 16-bit step stored as it is (a 16-bit file, or a lossy file encoded
+    from one). */
 enum class Nothing
 {
     None,
@@ -548,9 +673,11 @@ struct Result
     double held = 0.0, heldLoudness = 0.0;
     double truePeakDb = -300.0;
     long nonfinite = 0;
-    double rmsDb = -300.0; // the copy's RMS before storage
+    double rmsDb = -300.0; // the plain copy's RMS before storage
     int storedPeakSteps = -1; // the largest stored value, in steps (-1 for float)
-    bool storedNothing = false; // digital silence, or a 16-bit file never past one step
+    bool storedNothing = false; // digital silence, or an 8- or 16-bit file never past one step
+    double heardShare = 0.0; // the share of 50-ms frames kHeardOverNoiseDb over the storage's noise
+    double heardQuarterDb = -300.0; // how far over that noise the loudest quarter of the frames reaches
 };
 
 std::string jobName (const Job& j)
@@ -560,7 +687,7 @@ std::string jobName (const Job& j)
         std::snprintf (s,
                        sizeof s,
                        "%s %s %gk",
-                       j.nothing == Nothing::Silence ? "silence" : "dither alone",
+                       j.nothing == Nothing::Silence ? "silence" : "16-bit dither alone",
                        storageName (j.storage),
                        j.rate / 1000.0);
     else
@@ -575,55 +702,123 @@ std::string jobName (const Job& j)
     return s;
 }
 
-/** Writes the job's input file to path; fills the result's figures of the file. */
-void writeInput (const Job& job, TakeCache& takes, const std::string& path, Result& out)
+/** The job's samples before storage, interleaved stereo: the take at its level with the
+    variant added, or a file of nothing. Fills the result's RMS. */
+std::vector<double> makeCopy (const Job& job, TakeCache& takes, Result& out)
 {
     const auto n = static_cast<size_t> (kTakeSeconds * job.rate);
     std::vector<double> x (2 * n, 0.0);
-    if (job.nothing == Nothing::None)
+    if (job.nothing == Nothing::DitherAlone)
     {
-        const Stereo& take = takes.get (job.take, job.rate);
-        const double gain = std::pow (10.0, job.levelDb / 20.0);
-        double sum = 0.0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            x[2 * i] = take.l[i] * gain;
-            x[2 * i + 1] = take.r[i] * gain;
-            sum += x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
-        }
-        out.rmsDb = 10.0 * std::log10 (std::max (sum / (2.0 * n), 1e-300));
-        const double extra = std::pow (10.0, (job.levelDb + variantOverPeakDb (job.variant)) / 20.0);
-        const size_t at = n / 2;
-        switch (job.variant)
-        {
-            case Variant::Plain: break;
-            case Variant::Click:
-                x[2 * at] += extra;
-                x[2 * at + 1] += extra;
-                break;
-            case Variant::Click1ms:
-            {
-                const auto m = static_cast<size_t> (job.rate / 1000);
-                for (size_t i = 0; i < m; ++i)
-                    for (int c = 0; c < 2; ++c)
-                        x[2 * (at + i) + static_cast<size_t> (c)] += extra * (0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / m));
-                break;
-            }
-            case Variant::Burst:
-            {
-                const auto m = static_cast<size_t> (job.rate / 20);
-                std::mt19937 rng (5u);
-                std::uniform_real_distribution<double> u (-1.0, 1.0);
-                for (size_t i = 0; i < 2 * m; ++i)
-                    x[2 * at + i] += extra * u (rng);
-                break;
-            }
-            case Variant::Dc:
-                for (double& v : x)
-                    v += extra;
-                break;
-        }
+        std::mt19937 rng (3u);
+        std::uniform_real_distribution<double> u (-0.5, 0.5);
+        for (double& v : x)
+            v = (u (rng) + u (rng)) * std::pow (2.0, -15);
     }
+    if (job.nothing != Nothing::None)
+        return x;
+    const Stereo& take = takes.get (job.take, job.rate);
+    const double gain = std::pow (10.0, job.levelDb / 20.0);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        x[2 * i] = take.l[i] * gain;
+        x[2 * i + 1] = take.r[i] * gain;
+        sum += x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+    }
+    out.rmsDb = 10.0 * std::log10 (std::max (sum / (2.0 * n), 1e-300));
+    const double extra = std::pow (10.0, (job.levelDb + variantOverPeakDb (job.variant)) / 20.0),
+                 atRms = std::pow (10.0, out.rmsDb / 20.0);
+    const size_t at = n / 2;
+    switch (job.variant)
+    {
+        case Variant::Plain: break;
+        case Variant::Click:
+            x[2 * at] += extra;
+            x[2 * at + 1] += extra;
+            break;
+        case Variant::Click1ms:
+        {
+            const auto m = static_cast<size_t> (job.rate / 1000);
+            for (size_t i = 0; i < m; ++i)
+                for (int c = 0; c < 2; ++c)
+                    x[2 * (at + i) + static_cast<size_t> (c)] += extra * (0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / m));
+            break;
+        }
+        case Variant::Burst:
+        {
+            const auto m = static_cast<size_t> (job.rate / 20);
+            std::mt19937 rng (5u);
+            std::uniform_real_distribution<double> u (-1.0, 1.0);
+            for (size_t i = 0; i < 2 * m; ++i)
+                x[2 * at + i] += extra * u (rng);
+            break;
+        }
+        case Variant::Dc:
+            for (double& v : x)
+                v += extra;
+            break;
+        case Variant::Lead:
+        case Variant::Trail:
+        {
+            const std::vector<double> gap (2 * static_cast<size_t> (job.rate / 10), 0.0);
+            x.insert (job.variant == Variant::Lead ? x.begin() : x.end(), gap.begin(), gap.end());
+            break;
+        }
+        case Variant::DcStep:
+            for (size_t i = at; i < n; ++i)
+            {
+                x[2 * i] += atRms;
+                x[2 * i + 1] += atRms;
+            }
+            break;
+        case Variant::DcDrift:
+            for (size_t i = 0; i < n; ++i)
+            {
+                const double v = atRms * static_cast<double> (i) / static_cast<double> (n - 1);
+                x[2 * i] += v;
+                x[2 * i + 1] += v;
+            }
+            break;
+    }
+    return x;
+}
+
+/** R9's reading of the stored samples (full scale 1): the share of 50-ms frames, each frame's
+    own mean taken away and both channels' power averaged, that stand kHeardOverNoiseDb or more
+    over the storage's noise, and the level over it the loudest quarter of the frames reaches. */
+void readHeardFrames (const std::vector<double>& stored, const Job& job, Result& out)
+{
+    const auto m = static_cast<size_t> (kFrameSeconds * job.rate);
+    const size_t frames = stored.size() / 2 / m;
+    if (frames == 0)
+        return;
+    std::vector<double> over;
+    for (size_t k = 0; k < frames; ++k)
+    {
+        double power = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            double mean = 0.0, sum = 0.0;
+            for (size_t i = k * m; i < (k + 1) * m; ++i)
+                mean += stored[2 * i + c] / static_cast<double> (m);
+            for (size_t i = k * m; i < (k + 1) * m; ++i)
+                sum += (stored[2 * i + c] - mean) * (stored[2 * i + c] - mean);
+            power += sum / static_cast<double> (2 * m);
+        }
+        over.push_back (10.0 * std::log10 (std::max (power, 1e-30)) - noiseDb (job.storage));
+    }
+    out.heardShare = static_cast<double> (std::count_if (over.begin(), over.end(), [] (double o) { return o >= kHeardOverNoiseDb; }))
+        / static_cast<double> (frames);
+    std::sort (over.begin(), over.end(), std::greater<>());
+    out.heardQuarterDb = over[(frames + 3) / 4 - 1];
+}
+
+/** Writes the job's input file to path (its extension chosen by the caller); fills the
+    result's figures of the file. */
+void writeInput (const Job& job, TakeCache& takes, const std::string& path, Result& out)
+{
+    const std::vector<double> x = makeCopy (job, takes, out);
     if (job.storage == Storage::Float)
     {
         std::vector<float> f (x.size());
@@ -637,22 +832,34 @@ void writeInput (const Job& job, TakeCache& takes, const std::string& path, Resu
         fixtures::writeWavFloat (path, job.rate, 2, f);
         return;
     }
-    const int bits = job.storage == Storage::Int24 ? 24 : 16;
+    const int bits = storageBits (job.storage);
     const double full = std::pow (2.0, bits - 1);
     std::mt19937 rng (3u);
     std::uniform_real_distribution<double> u (-0.5, 0.5);
     std::vector<int32_t> steps (x.size());
+    std::vector<double> stored (x.size());
     int peak = 0;
     for (size_t i = 0; i < x.size(); ++i)
     {
         double y = x[i] * full;
-        if (job.storage == Storage::Int16Dithered)
+        if (isDithered (job.storage))
             y += u (rng) + u (rng);
         steps[i] = static_cast<int32_t> (std::clamp (std::nearbyint (y), -full, full - 1.0));
+        stored[i] = steps[i] / full;
         peak = std::max (peak, std::abs (steps[i]));
     }
     out.storedPeakSteps = peak;
-    out.storedNothing = peak == 0 || (bits == 16 && peak <= kNothingStepsIn16Bit);
+    out.storedNothing = peak == 0 || (bits <= 16 && peak <= kNothingSteps);
+    if (bits <= 16)
+        readHeardFrames (stored, job, out);
+    if (isLossy (job.storage))
+    {
+        const std::vector<int16_t> source (steps.begin(), steps.end());
+        const bool written = fixtures::writeEncoded16 (
+            path, job.storage == Storage::Ogg ? fixtures::Format::Ogg : fixtures::Format::Mp3, job.rate, 2, source);
+        ASSERT_TRUE (written) << "libsndfile could not write " << path;
+        return;
+    }
     fixtures::writeWavSteps (path, job.rate, 2, bits, steps);
 }
 
@@ -660,9 +867,16 @@ Result runOne (VanteloEngine* engine, const Job& job, TakeCache& takes, const st
 {
     Result r;
     r.job = job;
-    const std::string path = folder + "/take.wav";
+    const std::string path = folder + "/take."
+        + (job.storage == Storage::Ogg       ? "ogg"
+               : job.storage == Storage::Mp3 ? "mp3"
+                                             : "wav");
     writeInput (job, takes, path, r);
     r.rc = vantelo_load_audio (engine, path.c_str());
+    // A file the test wrote that the engine cannot read at all is the test's fault or the
+    // decoder's, not a verdict of the law.
+    EXPECT_TRUE (r.rc != VANTELO_LOAD_NO_FILE && r.rc != VANTELO_LOAD_UNREADABLE)
+        << jobName (job) << ": the engine could not read the file (rc " << r.rc << ")";
     if (r.rc == VANTELO_OK)
     {
         r.stage = "generate";
@@ -792,8 +1006,6 @@ Violations check (const std::vector<Result>& results)
                             r->loudness,
                             firstRefused->job.levelDb,
                             firstRefused->rc));
-            if (r->storedNothing)
-                continue; // a file of nothing listed is R6's: no figure of it is the law's
             if (! shown.empty())
             {
                 const Result* quietest = *std::min_element (
@@ -861,28 +1073,9 @@ Violations check (const std::vector<Result>& results)
         if (r.rmsDb - stepDb (j.storage) >= kLeastRmsOverStepDb)
             groups[{ 1, static_cast<int> (j.take), j.rate, j.levelDb }].push_back (&r);
     }
-    // Where each rate's copy is refused: the format's line is read on each copy's own heard
-    // level, which a rate's converter moves by a fraction of a decibel, so copies within
-    // kRefusalEdgeDb over their own rate's highest refused copy may part at that line.
-    std::map<std::tuple<int, int, int>, double> highestRefused;
-    for (const Result& r : results)
-        if (r.job.variant == Variant::Plain && r.job.nothing == Nothing::None && ! r.listed)
-        {
-            const auto at = std::make_tuple (static_cast<int> (r.job.take), static_cast<int> (r.job.storage), r.job.rate);
-            const auto found = highestRefused.find (at);
-            highestRefused[at] = found == highestRefused.end() ? r.job.levelDb : std::max (found->second, r.job.levelDb);
-        }
-    const auto atTheEdge = [&] (const Result& r) {
-        const auto found = highestRefused.find (
-            std::make_tuple (static_cast<int> (r.job.take), static_cast<int> (r.job.storage), r.job.rate));
-        return found != highestRefused.end() && r.job.levelDb - found->second <= kRefusalEdgeDb;
-    };
     for (const auto& [key, rs] : groups)
     {
         if (rs.size() < 2)
-            continue;
-        if (std::get<0> (key) == 0 && std::any_of (rs.begin(), rs.end(), [] (const Result* r) { return ! r->listed; })
-            && std::all_of (rs.begin(), rs.end(), [&] (const Result* r) { return ! r->listed || atTheEdge (*r); }))
             continue;
         double lo = 1e9, hi = -1e9;
         int shown = 0;
@@ -915,26 +1108,67 @@ Violations check (const std::vector<Result>& results)
                     shown < static_cast<int> (rs.size()) ? fmt ("listed in %d of %zu", shown, rs.size()).c_str()
                                                          : fmt ("%.1f LU apart", hi - lo).c_str()));
     }
+    // R10: a tone alone in a 24-bit or float file, well over its step, against its series'
+    // loudest copy and the target.
+    for (const auto& [key, rs] : series)
+    {
+        const Job& j = rs.front()->job;
+        if (! isTonal (j.take) || (j.storage != Storage::Int24 && j.storage != Storage::Float))
+            continue;
+        const Result& top = *rs.front();
+        for (const Result* r : rs)
+        {
+            const double over = r->rmsDb - stepDb (j.storage);
+            if (over < kLeastRmsOverStepDb)
+                continue;
+            const std::string heldWell = j.storage == Storage::Float ? std::string() : fmt (" (%.0f dB over the step)", over);
+            if (! r->listed)
+                v.add (
+                    "R10 a tone reaches the target",
+                    fmt ("%s: refused (rc %d), its RMS %.1f dBFS%s", jobName (r->job).c_str(), r->rc, r->rmsDb, heldWell.c_str()));
+            else if (top.listed && r->loudness < top.loudness - kMostToneUnderLoudestLu)
+                v.add ("R10 a tone reaches the target",
+                       fmt ("%s: %.1f LUFS, %.1f LU under %.1f LUFS at %g dBFS%s",
+                            jobName (r->job).c_str(),
+                            r->loudness,
+                            top.loudness - r->loudness,
+                            top.loudness,
+                            top.job.levelDb,
+                            heldWell.c_str()));
+            else if (r->loudness < kTargetLufs - kMostToneShortOfTargetLu)
+                v.add ("R10 a tone reaches the target",
+                       fmt ("%s: %.1f LUFS, %.1f LU short of the target%s",
+                            jobName (r->job).c_str(),
+                            r->loudness,
+                            kTargetLufs - r->loudness,
+                            heldWell.c_str()));
+        }
+    }
     for (const Result& r : results)
     {
         const std::string where = jobName (r.job);
         if (r.storedNothing && r.listed) // R6
-            v.add ("R6 nothing refused",
-                   fmt ("%s: %s listed at %.1f LUFS (held %.1f dB)",
+            v.add (
+                "R6 nothing refused",
+                fmt ("%s: %s listed at %.1f LUFS (held %.1f dB)",
+                     where.c_str(),
+                     r.storedPeakSteps > 0
+                         ? fmt ("dither or rounding alone (%s, peak %d step)", storageName (r.job.storage), r.storedPeakSteps).c_str()
+                         : "digital silence",
+                     r.loudness,
+                     r.held));
+        const bool heardStorage = storageBits (r.job.storage) == 8 || storageBits (r.job.storage) == 16;
+        if (heardStorage && ! r.listed && r.heardShare >= kLeastHeardShare) // R9
+            v.add ("R9 a heard take is never refused",
+                   fmt ("%s: refused (rc %d at %s) though %.0f%% of its 50-ms frames stand %.0f dB or more over its "
+                        "noise (%.1f dBFS), a quarter %.1f dB or more",
                         where.c_str(),
-                        r.storedPeakSteps > 0
-                            ? fmt ("a 16-bit file of dither or rounding alone (peak %d step)", r.storedPeakSteps).c_str()
-                            : "digital silence",
-                        r.loudness,
-                        r.held));
-        const bool tone = r.job.take == Take::Sine || r.job.take == Take::Chord || r.job.take == Take::Pad;
-        if (tone && r.job.variant == Variant::Plain && r.rmsDb - stepDb (r.job.storage) >= kLeastRmsOverStepDb // R9
-            && (! r.listed || r.loudness < kTargetLufs - kMostToneShortOfTargetLu))
-            v.add ("R9 tones reach",
-                   fmt ("%s: %s, a tone %.0f dB over its storage's step",
-                        where.c_str(),
-                        figure (r).c_str(),
-                        r.rmsDb - stepDb (r.job.storage)));
+                        r.rc,
+                        r.stage,
+                        100.0 * r.heardShare,
+                        kHeardOverNoiseDb,
+                        noiseDb (r.job.storage),
+                        r.heardQuarterDb));
         if (! r.listed)
             continue;
         if (r.loudness <= vantelo::kSilenceLineLufs) // R7
@@ -962,22 +1196,34 @@ Violations check (const std::vector<Result>& results)
 struct Grid
 {
     std::vector<Job> jobs;
+    std::set<std::tuple<Take, Variant, Storage, int, double, Nothing>> planned;
+    void add (const Job& job)
+    {
+        if (planned.insert ({ job.take, job.variant, job.storage, job.rate, job.levelDb, job.nothing }).second)
+            jobs.push_back (job);
+    }
     void series (Take t, Storage s, int rate, const std::vector<double>& levels)
     {
         for (const double l : levels)
-            jobs.push_back ({ t, Variant::Plain, s, rate, l, Nothing::None });
+            add ({ t, Variant::Plain, s, rate, l, Nothing::None });
     }
-    void variants (Take t, Storage s, int rate, const std::vector<double>& levels)
+    /** Each variant beside its plain take, at 48 kHz. */
+    template <size_t N>
+    void variants (Take t, Storage s, const std::vector<double>& levels, const Variant (&which)[N])
     {
         for (const double l : levels)
-            for (const Variant v : kVariants)
-                jobs.push_back ({ t, v, s, rate, l, Nothing::None });
+        {
+            add ({ t, Variant::Plain, s, 48000, l, Nothing::None });
+            for (const Variant v : which)
+                add ({ t, v, s, 48000, l, Nothing::None });
+        }
     }
     void nothing (int rate)
     {
         for (const Storage s : kAllStorages)
-            jobs.push_back ({ Take::White, Variant::Plain, s, rate, 0.0, Nothing::Silence });
-        jobs.push_back ({ Take::White, Variant::Plain, Storage::Int16Dithered, rate, 0.0, Nothing::DitherAlone });
+            add ({ Take::White, Variant::Plain, s, rate, 0.0, Nothing::Silence });
+        for (const Storage s : { Storage::Int16, Storage::Ogg, Storage::Mp3 })
+            add ({ Take::White, Variant::Plain, s, rate, 0.0, Nothing::DitherAlone });
     }
 };
 
@@ -993,8 +1239,12 @@ std::vector<double> levelsEvery (double step, double from = -40.0, double to = -
     -40 dBFS and under, each take's levels set off from the others' by 3 dB more (so that the
     takes together meet every dB from -40 to -129), the tones and the knock every 5 dB; a noise
     and a voice in the other storages, a chord in float, a noise, a voice and a crowd at the
-    other rates; the variants on a floor, a room and the voice near -60, -80 and -100; files
-    of nothing at every rate. */
+    other rates; the drones in 24-bit and float every 8 dB; the takes with pauses of digital
+    silence in 16-bit every 3 dB from -40 and as Ogg Vorbis and MP3 every 6 dB; those two and a
+    drone in 8 bits every 3 dB from -1 to -31 (the drone to -46), dithered and not; clicks, bursts and DC offsets on
+    a floor, a room and the voice near -60, -80 and -100; blocks of silence and offsets that
+    switch on or drift on the room, the talk, the melody and a drone at -60 and -90 in 24 and 16
+    bits; files of nothing in every storage at every rate. */
 Grid sparseGrid()
 {
     Grid g;
@@ -1004,7 +1254,8 @@ Grid sparseGrid()
         return levelsEvery (fine ? 5.0 : 10.0, -40.0 - (3 * static_cast<int> (t)) % 10, -129.0);
     };
     for (const Take t : kAllTakes)
-        g.series (t, Storage::Int24, 48000, levelsOf (t));
+        if (! hasDigitalPauses (t) && t != Take::Drone && t != Take::Bass && t != Take::Organ)
+            g.series (t, Storage::Int24, 48000, levelsOf (t));
     for (const Take t : { Take::Pink, Take::Voice })
         for (const Storage s : { Storage::Float, Storage::Int16, Storage::Int16Dithered })
             g.series (t, s, 48000, levelsOf (t));
@@ -1012,17 +1263,34 @@ Grid sparseGrid()
     for (const Take t : { Take::Pink, Take::Voice, Take::Crowd })
         for (const int rate : { 22050, 8000 })
             g.series (t, Storage::Int24, rate, levelsOf (t));
+    for (const Take t : { Take::Drone, Take::Bass, Take::Organ })
+        for (const Storage s : { Storage::Int24, Storage::Float })
+            g.series (t, s, 48000, levelsEvery (8.0, -40.0 - static_cast<int> (t) % 4 * 2, -120.0));
+    for (const Take t : { Take::Talk, Take::Melody })
+    {
+        g.series (t, Storage::Int16, 48000, levelsEvery (3.0, -40.0, -80.0));
+        for (const Storage s : { Storage::Ogg, Storage::Mp3 })
+            g.series (t, s, 48000, levelsEvery (6.0, -40.0, -100.0));
+    }
+    // The drone on down to where its 8-bit copy is rounding alone (under one step at -43).
+    for (const Take t : { Take::Talk, Take::Melody, Take::Drone })
+        for (const Storage s : { Storage::Int8, Storage::Int8Dithered })
+            g.series (t, s, 48000, levelsEvery (3.0, -1.0, t == Take::Drone ? -46.0 : -31.0));
     for (const Take t : { Take::White, Take::Room, Take::Voice })
     {
         const auto levels = levelsOf (t);
-        g.variants (t, Storage::Int24, 48000, { levels[2], levels[4], levels[6] });
+        g.variants (t, Storage::Int24, { levels[2], levels[4], levels[6] }, kClickVariants);
     }
+    for (const Take t : { Take::Room, Take::Talk, Take::Melody, Take::Drone })
+        for (const Storage s : { Storage::Int24, Storage::Int16 })
+            g.variants (t, s, { -60.0, -90.0 }, kShiftVariants);
     for (const int rate : kAllRates)
         g.nothing (rate);
     return g;
 }
 
-/** The long form: every take, storage and rate at every dB, the variants every 10 dB. */
+/** The long form: every take, storage and rate at every dB (8 bits from -1 to -48 dBFS, the
+    lossy files at 48 kHz), the variants every 10 dB. */
 Grid fullGrid()
 {
     Grid g;
@@ -1033,12 +1301,21 @@ Grid fullGrid()
         {
             if (t == Take::High && rate != 48000)
                 continue;
-            for (const Storage s : kAllStorages)
+            for (const Storage s : { Storage::Float, Storage::Int24, Storage::Int16, Storage::Int16Dithered })
                 g.series (t, s, rate, levels);
-            for (const Storage s : { Storage::Int24, Storage::Int16Dithered })
-                g.variants (t, s, rate, levelsEvery (10.0, -50.0, -110.0));
         }
         g.nothing (rate);
+    }
+    for (const Take t : kAllTakes)
+    {
+        for (const Storage s : { Storage::Int8, Storage::Int8Dithered })
+            g.series (t, s, 48000, levelsEvery (1.0, -1.0, -48.0));
+        for (const Storage s : { Storage::Ogg, Storage::Mp3 })
+            g.series (t, s, 48000, levels);
+        for (const Storage s : { Storage::Int24, Storage::Int16Dithered })
+            g.variants (t, s, levelsEvery (10.0, -50.0, -110.0), kClickVariants);
+        for (const Storage s : { Storage::Int24, Storage::Int16 })
+            g.variants (t, s, levelsEvery (10.0, -50.0, -110.0), kShiftVariants);
     }
     return g;
 }
@@ -1133,7 +1410,7 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
     const auto listed = std::count_if (results.begin(), results.end(), [] (const Result& r) { return r.listed; });
     std::string counts;
     for (const auto& [rule, lines] : v.byRule)
-        counts += fmt ("%s%s %zu", counts.empty() ? "" : ", ", rule.substr (0, 2).c_str(), lines.size());
+        counts += fmt ("%s%s %zu", counts.empty() ? "" : ", ", rule.substr (0, rule.find (' ')).c_str(), lines.size());
     std::printf ("[LevelLawSweep] %s: %zu runs (%ld listed, %ld refused) on %d engines in %.0f s; violations: %s\n",
                  full ? "full" : "sparse",
                  results.size(),
@@ -1145,23 +1422,9 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
     for (const auto& [rule, lines] : v.byRule)
     {
         std::string text;
-        size_t failed = 0;
         for (const auto& line : lines)
-        {
-            const auto known = std::find_if (
-                std::begin (kKnownLimits), std::end (kKnownLimits), [&name = rule, &line] (const KnownLimit& k) {
-                    return name.rfind (k.rule, 0) == 0 && line.rfind (k.line, 0) == 0;
-                });
-            if (known != std::end (kKnownLimits))
-            {
-                std::printf ("[LevelLawSweep] known limit (%s): %s\n", known->why, line.c_str());
-                continue;
-            }
             text += "  " + line + "\n";
-            ++failed;
-        }
-        if (failed > 0)
-            ADD_FAILURE() << rule << ": " << failed << " violations\n" << text;
+        ADD_FAILURE() << rule << ": " << lines.size() << " violations\n" << text;
     }
 }
 } // namespace level_law_sweep

@@ -1,6 +1,7 @@
 #include "engine/support/fixtures.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,13 +228,42 @@ void writeWavSteps (const std::string& path, int sampleRate, int channels, int b
     header (f, sampleRate, channels, bits, 1, static_cast<uint32_t> (steps.size() * static_cast<size_t> (bytes)));
     for (const int32_t v : steps)
     {
-        const auto u = static_cast<uint32_t> (v);
+        const auto u = static_cast<uint32_t> (bits == 8 ? v + 128 : v);
         const char little[4] = { static_cast<char> (u & 0xffu),
                                  static_cast<char> ((u >> 8) & 0xffu),
                                  static_cast<char> ((u >> 16) & 0xffu),
                                  static_cast<char> ((u >> 24) & 0xffu) };
         f.write (little, bytes);
     }
+}
+
+bool writeEncoded16 (const std::string& path, Format format, int sampleRate, int channels, const std::vector<int16_t>& interleaved)
+{
+    const bool mp3 = format == Format::Mp3;
+    if (! mp3 && format != Format::Ogg)
+        return false;
+    SF_INFO info {};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = mp3 ? SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III : SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open (path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr)
+        return false;
+    // libsndfile reads a compression level of 0..1: Vorbis's quality is 1 minus it, and an MP3's
+    // constant rate at 32 kHz and over is 320 - level * 288 kbit/s. The MP3 encoder turns the
+    // level into a rate when its mode is set, so the level goes first.
+    int mode = SF_BITRATE_MODE_CONSTANT;
+    double level = mp3 ? (320.0 - 192.0) / 288.0 : 0.6;
+    const bool set = sf_command (f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) == SF_TRUE
+        && (! mp3 || sf_command (f, SFC_SET_BITRATE_MODE, &mode, sizeof mode) == SF_TRUE);
+    // Written as floats of the same values: libsndfile 1.2.0's MP3 encoder turns interleaved
+    // 16-bit samples into noise near full scale (even digital silence).
+    std::vector<float> scaled (interleaved.size());
+    for (size_t i = 0; i < interleaved.size(); ++i)
+        scaled[i] = static_cast<float> (interleaved[i]) / 32768.0f;
+    const auto count = static_cast<sf_count_t> (scaled.size());
+    const bool written = set && sf_write_float (f, scaled.data(), count) == count;
+    return sf_close (f) == 0 && written;
 }
 
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,

@@ -43,9 +43,15 @@ void writeWav16 (const std::string& path, int sampleRate, int channels, const st
     24 bits hold. */
 void writeWavFloat (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved);
 
-/** A 16- or 24-bit PCM WAV file of interleaved samples already in steps of the format (a
-    caller that rounds or dithers them itself): each value is written as it is. */
+/** An 8-, 16- or 24-bit PCM WAV file of interleaved samples already in steps of the format (a
+    caller that rounds or dithers them itself): each value is written as it is, 8-bit ones
+    offset by 128 as the format stores them unsigned. */
 void writeWavSteps (const std::string& path, int sampleRate, int channels, int bits, const std::vector<int32_t>& steps);
+
+/** An Ogg Vorbis (quality 0.4) or MP3 (192 kbit/s constant) file encoded by libsndfile from
+    interleaved 16-bit samples, the way a user's encoder makes one from a 16-bit master. False
+    when the library cannot write the format. */
+bool writeEncoded16 (const std::string& path, Format format, int sampleRate, int channels, const std::vector<int16_t>& interleaved);
 
 /** Writes a 32-bit float WAV whose header claims `claimedFrames` frames. */
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
