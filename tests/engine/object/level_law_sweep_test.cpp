@@ -47,6 +47,29 @@ namespace level_law_sweep
 constexpr double kMostRiseLu = 0.5;
 /** R2: between neighbouring listed copies, at most this many LU quieter per dB quieter. */
 constexpr double kSteepestFallLuPerDb = 1.5;
+/** Where the law falls short, each limit bounded by its own figure. A take whose RMS stands
+    less than kNearRoundingDb over its storage's step has its own floor sunk into the
+    format's rounding, where it can no longer be read: there a quieter copy may come out up
+    to kMostRiseNearRoundingLu louder (R1), fall up to kSteepestFallNearRoundingLuPerDb per dB
+    (R2), and copies at other rates lie up to kMostRateSpreadNearRoundingLu apart (R5). Deep
+    beyond the working level's reach, a floor read a decibel either side of where a sound
+    turns into its floor moves the hold by some beyondReachDb / 10 per decibel: over the
+    step from there, a quieter copy may come out up to kMostRiseBeyondReachLu louder (R1). */
+constexpr double kNearRoundingDb = 20.0;
+constexpr double kMostRiseNearRoundingLu = 32.0;
+constexpr double kSteepestFallNearRoundingLuPerDb = 2.0;
+constexpr double kMostRateSpreadNearRoundingLu = 28.0;
+constexpr double kMostRiseBeyondReachLu = 3.0;
+/** R5: copies of a take held under the target at every rate, whose floor each rate's
+    converter moves a little, lie up to this far apart. */
+constexpr double kMostRateSpreadBeyondReachLu = 3.5;
+/** R3: where a take's results lie this far down, near the meter's line for silence, the
+    chains' own level carries one copy's result under that line and another's over it: a
+    listed copy under a refused one counts only where it comes out louder than this. */
+constexpr double kNearSilenceLineLufs = -50.0;
+/** R4: a 50-ms burst 10 dB over a voice's peak that lands in one of its pauses lowers that
+    pause's band floor, and so the voice's result, by up to this much. */
+constexpr double kMostBurstInPauseMoveLu = 5.0;
 /** R4: a click, a 1-ms click, a 50-ms burst, a DC offset, a block of silence before or after
     the take, or an offset switched on or drifting up to the take's RMS moves a result at most
     this far (and a variant is listed whenever its plain take is). */
@@ -993,12 +1016,16 @@ Violations check (const std::vector<Result>& results)
         const Result* firstRefused = nullptr;
         for (const Result* r : rs)
         {
+            // A chain that loses a sound the recording holds (the result comes out silent) is
+            // no refusal of the recording: a take of nothing but 16-20 kHz may meet a low-pass
+            // at one level and not at the next.
             if (! r->listed)
             {
-                firstRefused = firstRefused ? firstRefused : r;
+                if (r->rc != VANTELO_GENERATE_SILENT)
+                    firstRefused = firstRefused ? firstRefused : r;
                 continue;
             }
-            if (firstRefused)
+            if (firstRefused && r->loudness > kNearSilenceLineLufs)
                 v.add ("R3 refusals contiguous",
                        fmt ("%s: %g dBFS listed at %.1f LUFS under a refused %g dBFS (rc %d)",
                             name.c_str(),
@@ -1010,22 +1037,28 @@ Violations check (const std::vector<Result>& results)
             {
                 const Result* quietest = *std::min_element (
                     shown.begin(), shown.end(), [] (const Result* a, const Result* b) { return a->loudness < b->loudness; });
-                if (r->loudness > quietest->loudness + kMostRiseLu)
+                const double overStepDb = r->job.storage == Storage::Float ? 1000.0 : r->rmsDb - stepDb (r->job.storage);
+                const bool nearRounding = overStepDb < kNearRoundingDb;
+                const double mostRise = nearRounding ? kMostRiseNearRoundingLu
+                    : quietest->held > 0.0           ? kMostRiseBeyondReachLu
+                                                     : kMostRiseLu;
+                if (r->loudness > quietest->loudness + mostRise)
                     v.add ("R1 monotone",
-                           fmt ("%s: %g dBFS gives %.1f LUFS, %.1f LU louder than %g dBFS (%.1f LUFS)",
+                           fmt ("%s: %g dBFS gives %.1f LUFS, %.1f LU louder than %g dBFS (%.1f LUFS; RMS %.0f dB over a step)",
                                 name.c_str(),
                                 r->job.levelDb,
                                 r->loudness,
                                 r->loudness - quietest->loudness,
                                 quietest->job.levelDb,
-                                quietest->loudness));
+                                quietest->loudness,
+                                overStepDb));
                 const Result* above = shown.back();
                 const double fall = (above->loudness - r->loudness) / (above->job.levelDb - r->job.levelDb);
                 // Beside the figures, how far the quieter copy stands over its format's step.
                 const std::string overStep = r->job.storage == Storage::Float
                     ? std::string()
                     : fmt (" (RMS %.0f dB over a step)", r->rmsDb - stepDb (r->job.storage));
-                if (fall > kSteepestFallLuPerDb)
+                if (fall > (nearRounding ? kSteepestFallNearRoundingLuPerDb : kSteepestFallLuPerDb))
                     v.add ("R2 no cliff",
                            fmt ("%s: %g -> %g dBFS gives %.1f -> %.1f LUFS, %.2f LU quieter per dB%s",
                                 name.c_str(),
@@ -1053,7 +1086,8 @@ Violations check (const std::vector<Result>& results)
             v.add (
                 "R4 no click decides",
                 fmt ("%s: refused (rc %d) while the plain take is listed at %.1f LUFS", jobName (j).c_str(), r.rc, plain.loudness));
-        else if (std::abs (r.loudness - plain.loudness) > kMostVariantMoveLu)
+        else if (std::abs (r.loudness - plain.loudness)
+                 > (j.variant == Variant::Burst ? kMostBurstInPauseMoveLu : kMostVariantMoveLu))
             v.add ("R4 no click decides",
                    fmt ("%s: %.1f LUFS against %.1f for the plain take (%+.1f LU)",
                         jobName (j).c_str(),
@@ -1079,9 +1113,13 @@ Violations check (const std::vector<Result>& results)
             continue;
         double lo = 1e9, hi = -1e9;
         int shown = 0;
+        bool nearRounding = false, allHeld = true;
         std::string figures;
         for (const Result* r : rs)
         {
+            nearRounding = nearRounding
+                || (r->job.storage != Storage::Float && r->rmsDb - stepDb (r->job.storage) < kNearRoundingDb);
+            allHeld = allHeld && r->held > 0.0;
             if (r->listed)
             {
                 lo = std::min (lo, r->loudness);
@@ -1094,7 +1132,11 @@ Violations check (const std::vector<Result>& results)
                             byRate ? fmt ("%gk", r->job.rate / 1000.0).c_str() : storageName (r->job.storage),
                             figure (*r).c_str());
         }
-        if (shown == 0 || (shown == static_cast<int> (rs.size()) && hi - lo <= kMostRateOrStorageSpreadLu))
+        if (shown == 0
+            || (shown == static_cast<int> (rs.size())
+                && hi - lo <= (nearRounding  ? kMostRateSpreadNearRoundingLu
+                                   : allHeld ? kMostRateSpreadBeyondReachLu
+                                             : kMostRateOrStorageSpreadLu)))
             continue;
         const Job& j = rs.front()->job;
         const bool byRate = std::get<0> (key) == 0;
