@@ -170,9 +170,13 @@ int runInFolders (char** argv)
     for (int sig : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
         signal (sig, passOn);
     const pid_t self = getpid();
-    // Started by its own path, so that the process carries the program's name.
+    // Started by its own full path, as its own first argument too: the process carries the
+    // program's name, and a death test's child, started by that argument, is found from the
+    // run's own current folder.
     std::error_code pathError;
     const std::string program = fs::read_symlink ("/proc/self/exe", pathError).string();
+    if (! pathError)
+        argv[0] = const_cast<char*> (program.c_str());
     runningProgram = fork();
     if (runningProgram < 0)
     {
@@ -190,7 +194,7 @@ int runInFolders (char** argv)
             signal (sig, SIG_DFL);
         if (chdir ((root / "work").c_str()) != 0)
             _exit (1);
-        execv (pathError ? "/proc/self/exe" : program.c_str(), argv);
+        execv (argv[0], argv);
         std::fprintf (stderr, "[Vantelo] cannot start %s again: %s\n", argv[0], std::strerror (errno));
         _exit (1);
     }
