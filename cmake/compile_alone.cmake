@@ -11,7 +11,8 @@
 # UNITY_BUILD is refused by whatever route it comes: the CMAKE_UNITY_BUILD variable (the
 # command line, a toolchain or project include, a CMake list) or the target property (set on
 # a target, or inherited from its folder once made inheritable). The variable is refused as
-# soon as the project is declared; the properties once every target is complete.
+# soon as the project is declared; the properties once every target is complete and every
+# call deferred to the end of the tree has run, however late it was queued.
 
 # Refuses a unity build asked for before the first target exists.
 function(vantelo_refuse_unity_variable)
@@ -38,6 +39,14 @@ endfunction()
 # libraries it links (JUCE's modules do), which its own list of sources does not show. In a
 # marked target, every file of its own list but Qt's must be kept out of the units.
 function(vantelo_refuse_shared_units)
+  # A call deferred to the end of the tree after this one (queued by another deferred call)
+  # would set its properties after the check: the check goes back behind every such call,
+  # and runs once none is left.
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" GET_CALL_IDS later)
+  if(later)
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL vantelo_refuse_shared_units)
+    return()
+  endif()
   vantelo_targets_below("${PROJECT_SOURCE_DIR}" targets)
   set(refused "")
   foreach(target IN LISTS targets)

@@ -10,10 +10,13 @@
 # the lines are split between fences; which lines a fence holds is clang-format's verdict
 # (a fence opened after code on its line holds what follows; a comment it does not read as a
 # fence holds nothing), and so is whether a fence is closed: a line added after a file's last
-# must come out formatted. The check cannot be switched
-# off from inside the tree: a second .clang-format (one with DisableFormat, say), a top one
-# that disables the format (DisableFormat set to anything but false), or a file that leaves the
-# format off at its end fails it. Every refusal is one "[format]" line that says why.
+# must come out formatted. Code under a condition clang-format takes for never compiled (one
+# that starts with 0 or false, as `#if 0 || 1` does, or `#ifdef SWIG`) is left as it stands by
+# clang-format, though the compiler may build it: the check renames that first word, in the
+# copy it formats, to one clang-format does not know, so such code is judged as any other.
+# The check cannot be switched off from inside the tree: a second .clang-format (one with
+# DisableFormat, say), a top one that disables the format (DisableFormat set to anything but
+# false), or a file that leaves the format off at its end fails it. Every refusal is one "[format]" line that says why.
 #   scripts/check-format.sh          check
 #   scripts/check-format.sh --list   print the files that do not follow the format
 # clang-format -i FILE formats a file; git clang-format formats what a change touched.
@@ -70,6 +73,15 @@ source = re.compile(r"\.(c|cc|cpp|cxx|c\+\+|h|hh|hpp|hxx|h\+\+|inc|inl|ipp|tcc|i
 # file. The bound is on the sum, so splitting a file into fences of 60 lines gains nothing.
 FENCED_LINES = 60
 REPLACEMENT = re.compile(rb"<replacement offset='([0-9]+)' length='([0-9]+)'>")
+# The conditions under which clang-format formats nothing, taking the code for never compiled:
+# an #if whose first word is 0 or false (whatever follows it, `0 || 1` too), an #ifdef SWIG.
+SKIPPED_CONDITION = re.compile(rb"^([ \t]*#[ \t]*if[ \t]+)(0|false)(?![\w.'])|^([ \t]*#[ \t]*ifdef[ \t]+)(SWIG)(?!\w)", re.M)
+
+
+def judged(text):
+    """The text with each skipped condition's first word renamed, letter for letter, to a name
+    clang-format does not know: the code under it is formatted as any other."""
+    return SKIPPED_CONDITION.sub(lambda m: (m.group(1) or m.group(3)) + b"_" * len(m.group(2) or m.group(4)), text)
 
 
 def refuse(why, result=None):
@@ -150,9 +162,10 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(".clang-format", tmp)
     for folder in ("as_is", "probed", "tabbed", "unfenced"):
         os.makedirs(os.path.join(tmp, folder))
-    copies, probed = [], []
+    copies, probed, texts = [], [], []
     for i, f in enumerate(files):
-        text = pathlib.Path(f).read_bytes()
+        text = judged(pathlib.Path(f).read_bytes())
+        texts.append(text)
         name = f"{i}{os.path.splitext(f)[1]}"
         pathlib.Path(tmp, "as_is", name).write_bytes(text)
         # Only a file that names clang-format can turn it off.
@@ -175,8 +188,8 @@ with tempfile.TemporaryDirectory() as tmp:
     for start in range(0, len(args), 500):
         run([tool, "-i", *args[start:start + 500]], f"{tool}, reading .clang-format and formatting the scratch copies",
             cwd=tmp)
-    drifted = [f for f, name in zip(files, copies)
-               if pathlib.Path(tmp, "as_is", name).read_bytes() != pathlib.Path(f).read_bytes()]
+    drifted = [f for f, name, text in zip(files, copies, texts)
+               if pathlib.Path(tmp, "as_is", name).read_bytes() != text]
     left_off = [f for f, name, _ in probed
                 if pathlib.Path(tmp, "probed", name).read_bytes().rstrip(b"\n").endswith(b"\n" + probe)]
 

@@ -3,12 +3,13 @@
 # build folder of their own (the UI tests stay in the plain build):
 #   scripts/sanitize.sh build   configures and builds the test programs (and, when clang
 #                               is installed, the fuzz targets of scripts/fuzz.sh)
-#   scripts/sanitize.sh test    builds, then runs the tests; those that limit the address
-#                               space (label address_space) cannot run beside the
-#                               sanitizers' shadow memory and are left out
+#   scripts/sanitize.sh test    builds, then runs the tests, each in a process of its own as
+#                               in the plain build, and the isolation plants; those that
+#                               limit the address space (label address_space) cannot run
+#                               beside the sanitizers' shadow memory and are left out
 #   scripts/sanitize.sh threads the controller tests (most of the program's threads: the
-#                               generation, input, settings and backdrop workers) under
-#                               ThreadSanitizer, in build-tsan; that build makes every
+#                               generation, input, settings and backdrop workers) and the
+#                               isolation plants under ThreadSanitizer, in build-tsan; that build makes every
 #                               target (the program, the test programs, the benchmarks and
 #                               the screenshot tool) but the engine's and app's test
 #                               programs, which the sanitizer build compiles with clang: the
@@ -46,7 +47,7 @@ if [ "$mode" = threads ]; then
   # signals, posted events) is declared in the suppressions, each with its reason.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp}
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-  ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -L '^controller_tests$'
+  ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -L '^(controller_tests|isolation_plants)$'
   exit 0
 fi
 BUILD_DIR=${VANTELO_SANITIZE_BUILD_DIR:-build-sanitize}
@@ -60,7 +61,7 @@ if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${compilers[@]}" "${juce[@]}" "${launcher[@]}" \
   -DVANTELO_SANITIZE=ON -DVANTELO_FUZZ="$fuzz" -DVANTELO_BUILD_BENCH=OFF -DVANTELO_WERROR="$werror" >/dev/null
-targets=(engine_tests app_tests)
+targets=(engine_tests app_tests isolation_plants)
 if [ "$fuzz" = ON ]; then
   targets+=(fuzz_load fuzz_chain_code fuzz_chain_json fuzz_config fuzz_seeds)
 fi
@@ -72,4 +73,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L '^(engine_tests|app_tests)$' -LE '^address_space$'
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L '^(engine_tests|app_tests|isolation_plants)$' -LE '^address_space$'

@@ -95,6 +95,16 @@ tree
   echo "// clang-format on"
 } >>"$scratch/t/src/engine.cpp"
 expect "a raw string of 62 lines fenced" 1 "src/engine.cpp:$after fences 62 lines off the format"
+# Code under a condition clang-format takes for never compiled is built by the compiler when the
+# condition holds (`#if 0 || 1`), so it is judged as any other; formatted, it passes.
+for condition in "#if 0 || 1" "#if false || 1" "#ifdef SWIG"; do
+  tree
+  printf '%s\nint   kLive  =  1 ;\n#endif\n' "$condition" >>"$scratch/t/src/engine.cpp"
+  expect "code off the format under $condition" 1 "src/engine.cpp does not follow .clang-format"
+done
+tree
+printf '#if 0 || 1\nint kLive = 1;\n#endif\n' >>"$scratch/t/src/engine.cpp"
+expect "formatted code under #if 0 || 1" 0 "1 files checked.* 0 off the format"
 tree
 echo "DisableFormat: 1" >>"$scratch/t/.clang-format"
 expect "DisableFormat: 1 at the top" 1 "sets DisableFormat to something other than false"

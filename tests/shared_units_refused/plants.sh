@@ -4,9 +4,9 @@
 #  - the units the build folder given would compile hold only the C++ Qt writes for the views;
 #  - a unity build planted in scratch copies of the tree by each route CMake offers (the cache,
 #    a toolchain or project include, the variable in a CMake list, the property on a target,
-#    set late by a deferred call or inherited from its folder) is refused with a sentence that
-#    names each planted target, and a folder property CMake does not pass on leaves every file
-#    alone;
+#    set late by a deferred call, or by one it defers in turn, or inherited from its folder) is
+#    refused with a sentence that names each planted target, and a folder property CMake does
+#    not pass on leaves every file alone;
 #  - each planted rebinding (rebinding/) changes what its reader prints when the two files
 #    share a unit, and not when each compiles alone, as every file of the tree does.
 #   tests/shared_units_refused/plants.sh SOURCE_ROOT BUILD_DIR
@@ -77,12 +77,16 @@ echo 'set(CMAKE_UNITY_BUILD ON)' >"$scratch/unity.cmake"
 # Every route a CMake list offers, each on targets of its own: a property on the engine, the
 # application library, the controller, the program, a test program and a benchmark; one file
 # of ours let into the window library's units; the variable at the top of a folder; a property
-# set by a call deferred to the end of the tree, after every folder; a property inherited from
+# set by a call deferred to the end of the tree, after every folder, and one deferred again from
+# there, after the check was queued; a property inherited from
 # a folder once made inheritable.
 t=$scratch/in_lists
 echo 'set_target_properties(vantelo_engine PROPERTIES UNITY_BUILD ON)' >>"$t/engine/CMakeLists.txt"
 echo 'cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL set_target_properties vantelo_juce PROPERTIES UNITY_BUILD ON)' \
   >>"$t/engine/CMakeLists.txt"
+# A deferred call that defers its own: it runs after the check was first queued.
+echo 'cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL cmake_language DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL set_target_properties ui_tests PROPERTIES UNITY_BUILD ON)' \
+  >>"$t/tests/ui/CMakeLists.txt"
 echo 'set_property(TARGET vantelo_app_lib PROPERTY UNITY_BUILD ON)' >>"$t/app/CMakeLists.txt"
 echo 'set_source_files_properties(main_window.cpp TARGET_DIRECTORY vantelo_ui_lib PROPERTIES SKIP_UNITY_BUILD_INCLUSION OFF)' \
   >>"$t/ui/CMakeLists.txt"
@@ -108,7 +112,7 @@ refused cache "CMAKE_UNITY_BUILD is on"
 refused toolchain "CMAKE_UNITY_BUILD is on"
 refused project_include "CMAKE_UNITY_BUILD is on"
 refused in_lists "vantelo_juce (" "vantelo_engine (" "vantelo_app_lib (" "ui/main_window.cpp)" \
-  "vantelo_controller (" "vantelo (" "engine_tests (" "bench_mastering (" "controller_tests (" "app_tests ("
+  "vantelo_controller (" "vantelo (" "engine_tests (" "bench_mastering (" "controller_tests (" "app_tests (" "ui_tests ("
 if [ "$(cat "$scratch/folder_property.rc")" != 0 ]; then
   miss "a folder's property: the tree did not configure" "$(tail -5 "$scratch/folder_property.log")"
 elif ours=$(units_of_ours "$scratch/folder_property/build") && [ -n "$ours" ]; then

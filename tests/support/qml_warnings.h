@@ -4,8 +4,6 @@
 // that only looks at a few items would pass. The QML engine reports such warnings with the
 // file's URL as their source; scripts report through the "qml" and "js" categories.
 
-#include "support/program_life.h"
-
 #include <QLatin1StringView>
 #include <QString>
 #include <QtGlobal>
@@ -35,8 +33,7 @@ inline void failTestsOnQmlWarnings()
                 ADD_FAILURE() << "QML warning: " << message.toStdString();
             std::fprintf (stderr, "%s\n", qPrintable (qFormatLogMessage (type, context, message)));
         };
-        const QtMessageHandler replaced = qInstallMessageHandler (handler);
-        vantelo::test::keepMessageHandlerForTheProgramsLife (reinterpret_cast<void*> (handler), reinterpret_cast<void*> (replaced));
+        qInstallMessageHandler (handler);
         return true;
     }();
     (void) installed;

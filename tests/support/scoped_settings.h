@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide settings a test changes for its own scope and gives back as it found them:
-// every test program runs as one process in a shuffled order, so a setting left behind
-// would reach whichever test happens to run next.
+// the rest of the test meets them as they were, and so do the tests a hand run of a test
+// program gives one process (ctest gives each test a process of its own).
 
 #include <signal.h>
 #include <sys/resource.h>

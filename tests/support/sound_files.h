@@ -29,10 +29,10 @@ inline bool run (const std::vector<std::string>& argv)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
-/** A folder for this test program's files, below the build folder. */
+/** A fresh folder for this test's files, in its own temporary folder (removed with it). */
 inline std::string folder (const std::string& name)
 {
-    const auto dir = std::filesystem::path (VANTELO_TEST_BINARY_DIR) / "sound-files" / (name + "-" + std::to_string (getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / "sound-files" / name;
     std::filesystem::remove_all (dir);
     std::filesystem::create_directories (dir);
     return dir.string();

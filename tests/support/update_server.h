@@ -4,8 +4,6 @@
 // never answers. Tests point the update check at them through VANTELO_UPDATE_BASE_URL and
 // VANTELO_UPDATE_CA_FILE.
 
-#include "support/program_life.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -147,9 +145,9 @@ srv.serve_forever()
 
     UpdateServer()
     {
-        // Below the build folder, not in TMPDIR: the server and its files last as long as the
-        // test program, past the test that first asked for them.
-        dir = std::filesystem::path (VANTELO_TEST_BINARY_DIR) / ("update-server-" + std::to_string (getpid()));
+        // In the test's own temporary folder: the server and its files last as long as its
+        // process.
+        dir = std::filesystem::temp_directory_path() / "update-server";
         std::filesystem::create_directories (dir);
         certificate = dir / "cert.pem";
         const std::string key = (dir / "key.pem").string(), cert = certificate.string();
@@ -179,7 +177,6 @@ srv.serve_forever()
         posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
         const char* argv[] = { "python3", scriptPath.c_str(), cert.c_str(), key.c_str(), nullptr };
         pid = spawn (argv, &actions);
-        vantelo::test::keepChildForTheProgramsLife (pid);
         posix_spawn_file_actions_destroy (&actions);
         close (out[1]);
         std::string port;

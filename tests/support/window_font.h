@@ -1,7 +1,7 @@
 #pragma once
 // The application's font as every window sets it when it is made (MainWindow::create): set
-// by a test program's application object as it is made, so that its first window changes
-// nothing the left-behind check sees for the tests after it.
+// by a test program's application object as it is made, so that what a test reads before its
+// first window is made is what it reads after.
 
 #include <QFont>
 #include <QGuiApplication>

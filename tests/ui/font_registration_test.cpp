@@ -40,11 +40,9 @@ std::string readAll (std::FILE* f)
 TEST (FontRegistration, ReportsMissingAndBrokenFilesAndKeepsTheRest)
 {
     // The program's own faces first, as the program has them: what is registered below is
-    // then this test's alone, and given back at its end.
+    // then this test's alone.
     programFonts();
-    const vantelo::test::ScopedFonts ownFaces;
-    // The process's own, so that a second run in the same build folder meets none of it.
-    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / ("font_registration_fixture-" + std::to_string (getpid()));
+    const fs::path dir = fs::temp_directory_path() / "font_registration_fixture";
     fs::remove_all (dir);
     fs::create_directories (dir);
     // One real face from the system package, one file that is no font, the rest missing.
@@ -89,7 +87,7 @@ TEST (FontRegistration, ASystemWithNoTextFaceIsSaidOnStandardError)
         vantelo::ui::orderFallbackFaces (stderr);
         return;
     }
-    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / "font_configuration_fixture";
+    const fs::path dir = fs::temp_directory_path() / "font_configuration_fixture";
     fs::remove_all (dir);
     fs::create_directories (dir);
     std::ofstream (dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/noto</dir>"

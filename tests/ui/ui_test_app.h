@@ -7,7 +7,6 @@
 
 #include "font_registration.h"
 #include "support/window_font.h"
-#include "support/program_life.h"
 #include "support/qml_warnings.h"
 
 inline QGuiApplication& uiTestApp()
@@ -26,16 +25,11 @@ inline QGuiApplication& uiTestApp()
     return *app;
 }
 
-/** The program's own faces, registered once for the test program's life as the program
-    registers them at its start (the left-behind check reads what they make as there
-    before): how many registered. */
+/** The program's own faces, registered once for the process's life as the program
+    registers them at its start: how many registered. */
 inline int programFonts()
 {
     uiTestApp();
-    static const int registered = [] {
-        int count = 0;
-        vantelo::test::keepFontsForTheProgramsLife ([&count] { count = vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr); });
-        return count;
-    }();
+    static const int registered = vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr);
     return registered;
 }

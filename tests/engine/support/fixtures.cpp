@@ -96,7 +96,7 @@ static fs::path root()
 
 std::string freshFolder (const std::string& name)
 {
-    const fs::path dir = root() / "scratch" / (name + "_" + std::to_string (getpid()));
+    const fs::path dir = fs::temp_directory_path() / "scratch" / name;
     fs::remove_all (dir);
     fs::create_directories (dir);
     return dir.string();

@@ -33,7 +33,7 @@ bool run (const std::vector<std::string>& argv);
     trailing line breaks and blanks. */
 std::string output (const std::vector<std::string>& argv);
 
-/** A fresh empty folder under the build folder's test area. */
+/** A fresh empty folder in the test's own temporary folder, removed with it. */
 std::string freshFolder (const std::string& name);
 
 /** Writes a 16-bit PCM WAV file of the given channel-interleaved samples. */
