@@ -77,8 +77,10 @@ public:
 
     std::filesystem::path presetsPath;
     /** Why the configuration folder cannot be used (made, or reached through no
-        neighbour's link); empty when it can. */
+        neighbour's link, or it is open to other users); empty when it can. */
     std::string folderProblem;
+    /** The folder is there but other users may write to it: nothing in it is read. */
+    bool folderOpenToOthers = false;
 
 private:
     std::string homeOverride;

@@ -71,14 +71,27 @@ void noteFlush (int fd)
     }
 }
 
-void noteRename (int folder, const char* from, const char* to)
+/** The path a rename's new name is at, however the program reached its folder (by a path,
+    by a folder it holds open, or by the process's link to that folder). */
+std::string renamedTo (int folder, const char* to)
+{
+    const fs::path given (to);
+    fs::path parent = given.parent_path();
+    if (! given.is_absolute() && folder != AT_FDCWD)
+        parent = fs::path ("/proc/self/fd") / std::to_string (folder) / parent;
+    std::error_code ec;
+    const fs::path real = fs::canonical (parent.empty() ? fs::path (".") : parent, ec);
+    return ec ? std::string (to) : (real / given.filename()).string();
+}
+
+void noteRename (int folder, const char* from, int toFolder, const char* to)
 {
     struct stat st
     {};
     if (watchingDiskSteps.load() && ::fstatat (folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         std::lock_guard<std::mutex> lock (diskStepsMutex);
-        diskSteps.push_back ({ false, st.st_dev, st.st_ino, to });
+        diskSteps.push_back ({ false, st.st_dev, st.st_ino, renamedTo (toFolder, to) });
     }
 }
 } // namespace
@@ -100,19 +113,19 @@ extern "C" int fdatasync (int fd)
 
 extern "C" int rename (const char* from, const char* to) noexcept
 {
-    noteRename (AT_FDCWD, from, to);
+    noteRename (AT_FDCWD, from, AT_FDCWD, to);
     return int (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 extern "C" int renameat (int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
-    noteRename (fromFolder, from, to);
+    noteRename (fromFolder, from, toFolder, to);
     return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
 extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
 {
-    noteRename (fromFolder, from, to);
+    noteRename (fromFolder, from, toFolder, to);
     return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }
 
