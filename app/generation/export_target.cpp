@@ -551,20 +551,23 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, const s
 } // namespace
 
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
-                          const std::function<bool (const std::string& staged)>& place,
+                          const std::function<bool (const std::string& staged, const std::string& to)>& place,
                           const std::function<void (int fd)>& written, int& error, std::string* why)
 {
-    // The library's folder is reached through no link of a neighbour's either.
-    if (const WritePath walked = resolveWritePath (path); walked.file.empty())
+    // The library's folder is reached through no link of a neighbour's either, and what is
+    // made, saved and moved there goes to the folder that walk opened.
+    const WritePath walked = resolveWritePath (path);
+    if (walked.file.empty())
     {
         error = walked.error != 0 ? walked.error : EACCES;
         if (why != nullptr)
             *why = quotedName (path) + ": " + walkFailureOf (walked, quotedName);
         return false;
     }
+    const std::string at = walked.folder.valid() && ! walked.name.empty() ? handlePath (walked.folder.get(), walked.name) : path;
     std::string staged;
     // Made as any new file is: the save gives its file what this one is.
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged, 0666);
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (at), staged, 0666);
     if (made < 0)
     {
         error = errno;
@@ -581,11 +584,11 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
         // whatever the name leads to afterwards.
         in = ::open (staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         errno = 0;
-        ok = in >= 0 && place (staged);
+        ok = in >= 0 && place (staged, at);
         if (! ok)
             error = errno;
         else
-            syncFolderOf (path);
+            syncFolderOf (at);
     }
     if (ok && written)
         written (in);

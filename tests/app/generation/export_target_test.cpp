@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -60,8 +61,41 @@ std::atomic<bool> watchingDiskSteps { false };
 std::mutex diskStepsMutex;
 std::vector<DiskStep> diskSteps;
 
+/** What a test does at a moment of a write (stagedMoment below), once. */
+std::mutex momentMutex;
+int momentAwaited = 0;
+std::function<void()> momentAction;
+
+/** A moment of a write between the judgement of its path and its rename: 1 a staged file
+    (".NAME.vantelo-XXXXXX") is about to be made, 2 one is flushed to the disk. */
+void stagedMoment (int moment)
+{
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> lock (momentMutex);
+        if (moment != momentAwaited || ! momentAction)
+            return;
+        action = std::exchange (momentAction, {});
+    }
+    action();
+}
+
+bool isStagedName (const char* path)
+{
+    return path != nullptr && std::strstr (path, ".vantelo-") != nullptr;
+}
+
+bool isStagedFile (int fd)
+{
+    char name[4096];
+    const ssize_t n = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), name, sizeof name - 1);
+    return n > 0 && (name[n] = '\0', isStagedName (name));
+}
+
 void noteFlush (int fd)
 {
+    if (isStagedFile (fd))
+        stagedMoment (2);
     struct stat st
     {};
     if (watchingDiskSteps.load() && ::fstat (fd, &st) == 0)
@@ -109,6 +143,37 @@ extern "C" int fdatasync (int fd)
 {
     noteFlush (fd);
     return int (::syscall (SYS_fdatasync, fd));
+}
+
+// A staged file's making passes through these, so that a test can act just before it.
+extern "C" int open (const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
+    {
+        va_list rest;
+        va_start (rest, flags);
+        mode = va_arg (rest, mode_t);
+        va_end (rest);
+    }
+    if ((flags & O_CREAT) != 0 && isStagedName (path))
+        stagedMoment (1);
+    return int (::syscall (SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int openat (int folder, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
+    {
+        va_list rest;
+        va_start (rest, flags);
+        mode = va_arg (rest, mode_t);
+        va_end (rest);
+    }
+    if ((flags & O_CREAT) != 0 && isStagedName (path))
+        stagedMoment (1);
+    return int (::syscall (SYS_openat, folder, path, flags, mode));
 }
 
 extern "C" int rename (const char* from, const char* to) noexcept
@@ -687,7 +752,11 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
         const std::string saved = (dir / "sub" / "vantelo_2_0.wav").string();
         int error = 0;
         ASSERT_TRUE (saveEngineOutputVia (
-            engine, saved, [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; }, {}, error));
+            engine,
+            saved,
+            [&] (const std::string& staged, const std::string& to) { return std::rename (staged.c_str(), to.c_str()) == 0; },
+            {},
+            error));
         EXPECT_EQ (modeOf (saved), 0666 & ~mask) << "library file, umask " << mask;
         fs::remove (saved);
     }
@@ -1136,7 +1205,7 @@ TEST_F (ExportTargetTest, ANewExportGetsWhatAnyNewFileInItsFolderGets)
             ASSERT_TRUE (saveEngineOutputVia (
                 result.engine.get(),
                 saved,
-                [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; },
+                [&] (const std::string& staged, const std::string& to) { return std::rename (staged.c_str(), to.c_str()) == 0; },
                 {},
                 error));
             EXPECT_EQ (modeOf (saved), mode) << label << ", library file";
@@ -1257,8 +1326,8 @@ std::vector<WritingRoad> writingRoads (const SavedResult& result)
                        "vantelo_2_0.wav",
                        [&result] (const std::string& path, std::string& why) {
                            int error = 0;
-                           const auto place = [&path] (const std::string& staged) {
-                               return own_files::moveIntoPlace (staged, path, std::nullopt);
+                           const auto place = [] (const std::string& staged, const std::string& to) {
+                               return own_files::moveIntoPlace (staged, to, std::nullopt);
                            };
                            return saveEngineOutputVia (result.engine.get(), path, place, {}, error, &why);
                        },
@@ -1544,6 +1613,74 @@ TEST_F (ExportTargetTest, OnePathHasOneAnswerOnEveryRoadThatWrites)
 // presets or the older presets file (nor the engine's input, through any entry), nor to
 // make the configuration, results or trimmed inputs' folder. A path that the kernel would
 // not resolve reads nothing; links the rule allows are followed.
+// A neighbour's own folder on the chosen path (in a sticky folder everyone may write to)
+// is judged fit; then, just before the staged file is made, or as it is flushed to the
+// disk, the neighbour moves it away and puts in its place a link of theirs to a folder of
+// the user's. On every writing road the user's folder is left as it was: the write ends in
+// the folder it judged, or fails saying that its folder was moved, leaving nothing there.
+TEST_F (ExportTargetTest, AFolderSwappedForALinkAfterItWasJudgedIsNeverWrittenThrough)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const auto shared = dir / "shared", nb = shared / "nb", moved = shared / "nb-moved", users = dir / "users";
+    const std::string own = "the user's own";
+    const auto namesIn = [] (const fs::path& folder) {
+        std::set<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator (folder, ec))
+            found.insert (e.path().filename().string());
+        return found;
+    };
+    for (const auto& road : writingRoads (result))
+        for (const int moment : { 1, 2 })
+        {
+            const std::string label = road.label + ", swapped " + (moment == 1 ? "as the staged file is made" : "at its flush");
+            fs::remove_all (shared);
+            fs::remove_all (users);
+            fs::create_directories (nb);
+            fs::create_directories (users);
+            ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+            if (::geteuid() == 0)
+            {
+                ASSERT_EQ (::chown (nb.c_str(), other_user::nobody, other_user::nogroup), 0);
+            }
+            std::ofstream (users / road.name, std::ios::binary) << own;
+            bool swapped = false;
+            {
+                std::lock_guard<std::mutex> lock (momentMutex);
+                momentAwaited = moment;
+                momentAction = [&] {
+                    swapped = true;
+                    fs::rename (nb, moved);
+                    fs::create_symlink (users, nb);
+                    if (::geteuid() == 0)
+                        ::lchown (nb.c_str(), other_user::nobody, other_user::nogroup);
+                };
+            }
+            std::string why;
+            const bool ok = road.write ((nb / road.name).string(), why);
+            {
+                std::lock_guard<std::mutex> lock (momentMutex);
+                momentAwaited = 0;
+                momentAction = {};
+            }
+            EXPECT_TRUE (swapped) << label;
+            EXPECT_EQ (namesIn (users), std::set<std::string> { road.name }) << label;
+            EXPECT_EQ (read (users / road.name), own) << label;
+            if (ok)
+            {
+                EXPECT_EQ (namesIn (moved), std::set<std::string> { road.name }) << label;
+                EXPECT_GT (fs::file_size (moved / road.name), 0u) << label;
+            }
+            else
+            {
+                EXPECT_NE (why.find ("its folder was moved to " + quotedName (moved.string())), std::string::npos)
+                    << label << ": " << why;
+                EXPECT_EQ (namesIn (moved), std::set<std::string> {}) << label;
+            }
+        }
+}
+
 TEST_F (ExportTargetTest, NoNeighboursLinkLeadsAReadOrAFolderTheProgramMakes)
 {
     if (::geteuid() != 0)
@@ -1844,7 +1981,9 @@ TEST_F (ExportTargetTest, EveryExportIsOnTheDiskBeforeItTakesItsNameAndTheNameAf
               return saveEngineOutputVia (
                   engine,
                   path,
-                  [&] (const std::string& staged) { return own_files::moveIntoPlace (staged, path, std::nullopt); },
+                  [&] (const std::string& staged, const std::string& to) {
+                      return own_files::moveIntoPlace (staged, to, std::nullopt);
+                  },
                   {},
                   error);
           } },
