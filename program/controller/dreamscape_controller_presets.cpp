@@ -32,7 +32,7 @@ const QColor defaultSeedC1 (0x4F, 0xD1, 0xC5);
 const QColor defaultSeedC2 (0x6B, 0x46, 0xC1);
 } // namespace
 
-void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
+void DreamscapeController::loadSavedPresets (const QStringList& earlierNotices)
 {
     PresetManager::MigrationReport older;
     presets.migrateLegacyPresetsIfNeeded (&older);
@@ -64,7 +64,7 @@ void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
     else if (older.skipped > 1)
         olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
     pendingNotices.clear();
-    for (const QString& text : { settingsNotice, notice, olderNotice })
+    for (const QString& text : earlierNotices + QStringList { notice, olderNotice })
         if (! text.isEmpty())
             pendingNotices.push_back (text);
     if (pendingNotices.empty())
