@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -300,15 +301,16 @@ std::string brokenLinkCause (const std::string& dst, int error)
 }
 
 /** What a failure (errno error) to make or place a file beside dst says: where dst's
-    folder may not be written to, that the folder is read-only (the file itself may well
-    be writable, and "Permission denied" on its name would blame it); else the error (a
-    read-only file system says so itself). */
+    folder may not be written to, that its permissions withhold that (the file itself may
+    well be writable, and "Permission denied" on its name would blame it; the folder is
+    not read-only, which is a file system's state); else the error (a read-only file
+    system says so itself). */
 std::string besideFailureText (const std::string& dst, int error)
 {
     if (error == EACCES)
     {
         if (::access (folderOf (dst).c_str(), W_OK) != 0 && errno == EACCES)
-            return quotedName (dst) + ": the folder is read-only";
+            return quotedName (dst) + ": the folder's permissions do not let you write in it";
     }
     if (error == EPERM)
         if (auto cause = unreplaceableCause (folderOf (dst).string(), true); ! cause.empty())
@@ -703,6 +705,14 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
 
 std::string fileErrorText (int error)
 {
+    // A file too large for the process's own limit (ulimit -f) is told with the limit: the
+    // disk and the file system would have taken it.
+    rlimit limit {};
+    if (error == EFBIG && ::getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::string (std::strerror (error)) + ": it would pass the file-size limit of "
+            + (limit.rlim_cur >= (1u << 20) ? std::to_string (limit.rlim_cur >> 20) + " MB"
+                                            : std::to_string (limit.rlim_cur >> 10) + " KB")
+            + " set for this program (ulimit -f)";
     return error == 0 ? std::string ("the file could not be written") : std::string (std::strerror (error));
 }
 

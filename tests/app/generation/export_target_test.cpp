@@ -38,6 +38,9 @@
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include <atomic>
 #include <mutex>
@@ -478,15 +481,55 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
                        return std::string ("the source cannot be read");
                    return copyFileStaged (src, dst, &why) ? std::string ("copied") : loggedText (why);
                }),
-               dst + ": the folder is read-only");
+               dst + ": the folder's permissions do not let you write in it");
     fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ (read (dst), "old contents");
     EXPECT_EQ (entries (dir / "sub"), 1u);
 }
 
+// Under a file-size limit of the process's own (ulimit -f), every export that passes it
+// says so with the limit, not only "File too large", and leaves no file.
+TEST_F (ExportTargetTest, AnExportPastTheFileSizeLimitNamesTheLimit)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const std::string dst = (dir / "sub" / "x.wav").string();
+    const auto told = [&] (const std::function<bool (std::string&)>& write) {
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return std::string ("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close (fds[0]);
+            std::signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit { 64 * 1024, 64 * 1024 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            std::string why;
+            const std::string said = write (why) ? std::string ("written") : loggedText (why);
+            const ssize_t n = ::write (fds[1], said.data(), said.size());
+            ::_exit (n == ssize_t (said.size()) ? 0 : 1);
+        }
+        ::close (fds[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read (fds[0], buffer, sizeof buffer)) > 0;)
+            said.append (buffer, size_t (n));
+        ::close (fds[0]);
+        ::waitpid (child, nullptr, 0);
+        return said;
+    };
+    const std::string limit = "File too large: it would pass the file-size limit of 64 KB set for this program (ulimit -f)";
+    EXPECT_EQ (told ([&] (std::string& why) { return copyFileStaged (result.path, dst, &why); }), dst + ": " + limit);
+    EXPECT_EQ (told ([&] (std::string& why) { return writeEngineOutput (result.engine.get(), dst, 1, 16, &why); }),
+               dst + ": " + limit);
+    EXPECT_EQ (entries (dir / "sub"), 0u);
+}
+
 // A file the user may write, in a folder the user may not write into: every export (a
-// copy, a conversion, from the library or from memory) says that the folder is
-// read-only, not that the file's permission was denied, and leaves the file as it was.
+// copy, a conversion, from the library or from memory) says that the folder's permissions
+// withhold writing in it (not that it is read-only, nor that the file's permission was
+// denied), and leaves the file as it was.
 TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
 {
     const SavedResult result ((dir / "vantelo_1_0.wav").string());
@@ -502,7 +545,7 @@ TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
     for (const auto& f : some)
         for (const char* from : { "library", "memory" })
             expected += std::string (from) + " " + quotedName ((dir / "sub" / ("x." + std::string (f.ext))).string())
-                + ": the folder is read-only; the user's own audio\n";
+                + ": the folder's permissions do not let you write in it; the user's own audio\n";
     EXPECT_EQ (other_user::seenByAnotherUser ([&] {
                    std::string told;
                    for (const auto& f : some)
