@@ -222,9 +222,20 @@ inline WritePath walk (const std::string& path, bool makeFolders)
             continue;
         }
         const std::string at = done + "/" + name;
-        WalkHandle here (::openat (dir.get(), name.c_str(), pathOnly | O_NOFOLLOW));
         struct stat st
         {};
+        // Most parts are plain folders: opened as such in one call, asking nothing more.
+        WalkHandle here (::openat (dir.get(), name.c_str(), pathOnly | O_NOFOLLOW | O_DIRECTORY));
+        if (here.valid())
+        {
+            above = std::move (dir);
+            aboveName = name;
+            dir = std::move (here);
+            done = at;
+            continue;
+        }
+        if (errno == ENOTDIR) // a link, or no folder: looked at as what it is
+            here.reset (::openat (dir.get(), name.c_str(), pathOnly | O_NOFOLLOW));
         if (! here.valid())
         {
             if (errno != ENOENT)
