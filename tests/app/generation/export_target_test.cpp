@@ -148,35 +148,33 @@ extern "C" int fdatasync (int fd)
     return int (::syscall (SYS_fdatasync, fd));
 }
 
+/** An open of path in folder with its flags and the rest of its arguments (the mode, where
+    a file may be made), noting the moment a staged file is about to be made. */
+static int openNotingStaged (int folder, const char* path, int flags, va_list rest)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (rest, mode_t) : 0;
+    if ((flags & O_CREAT) != 0 && isStagedName (path))
+        stagedMoment (1);
+    return int (::syscall (SYS_openat, folder, path, flags, mode));
+}
+
 // A staged file's making passes through these, so that a test can act just before it.
 extern "C" int open (const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
-    {
-        va_list rest;
-        va_start (rest, flags);
-        mode = va_arg (rest, mode_t);
-        va_end (rest);
-    }
-    if ((flags & O_CREAT) != 0 && isStagedName (path))
-        stagedMoment (1);
-    return int (::syscall (SYS_openat, AT_FDCWD, path, flags, mode));
+    va_list rest;
+    va_start (rest, flags);
+    const int fd = openNotingStaged (AT_FDCWD, path, flags, rest);
+    va_end (rest);
+    return fd;
 }
 
 extern "C" int openat (int folder, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
-    {
-        va_list rest;
-        va_start (rest, flags);
-        mode = va_arg (rest, mode_t);
-        va_end (rest);
-    }
-    if ((flags & O_CREAT) != 0 && isStagedName (path))
-        stagedMoment (1);
-    return int (::syscall (SYS_openat, folder, path, flags, mode));
+    va_list rest;
+    va_start (rest, flags);
+    const int fd = openNotingStaged (folder, path, flags, rest);
+    va_end (rest);
+    return fd;
 }
 
 extern "C" int rename (const char* from, const char* to) noexcept
