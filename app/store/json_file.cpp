@@ -275,10 +275,12 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
 
 std::string userHomeFolder()
 {
+    // $HOME first, as the results' folder takes it: one home for the settings and the
+    // results, also where the user database names none that exists.
+    if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
+        return home;
     if (const passwd* pw = getpwuid (getuid()); pw != nullptr && pw->pw_dir != nullptr)
         return pw->pw_dir;
-    if (const char* home = std::getenv ("HOME"))
-        return home;
     return ".";
 }
 

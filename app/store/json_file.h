@@ -75,7 +75,8 @@ bool writeFileAtomically (const std::filesystem::path& path, const std::string& 
     <home>/.config/vantelo. Creates nothing. */
 std::filesystem::path configurationDirectory();
 
-/** The home folder: the user database's entry for the real user, else $HOME, else ".". */
+/** The home folder: $HOME, else the user database's entry for the real user, else ".";
+    the results' folder is found in the same home. */
 std::string userHomeFolder();
 
 /** Why a folder of the program's own, of status folder, is not the user's alone: another

@@ -532,6 +532,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
             // not marked, so the next start tries again, and the window says so.
             std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
             told.fileUnreadable = true;
+            told.unreadableCause = e.what();
             return tell (0);
         }
         auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();

@@ -66,6 +66,7 @@ public:
     {
         int skipped = 0; // entries left out, once the import was written
         bool fileUnreadable = false; // the older file could not be read: nothing imported, tried again next start
+        std::string unreadableCause; // why it could not be read, when it could not
         std::string writeFailure; // why the store could not be written, when it could not
     };
     /** Imports the older preset file once; the number of presets imported and written.

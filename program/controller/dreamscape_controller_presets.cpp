@@ -57,8 +57,9 @@ void DreamscapeController::loadSavedPresets (const QStringList& earlierNotices)
     if (! older.writeFailure.empty())
         olderNotice = "Couldn't save your presets: " + QString::fromStdString (older.writeFailure);
     else if (older.fileUnreadable)
-        olderNotice = QStringLiteral (
-            "Couldn't read ~/.vantelo/custom-presets.json — no older presets imported; tried again next start.");
+        olderNotice = QStringLiteral ("Couldn't read ~/.vantelo/custom-presets.json (%1) — no older presets imported; tried "
+                                      "again next start.")
+                          .arg (QString::fromStdString (older.unreadableCause));
     else if (older.skipped == 1)
         olderNotice = QStringLiteral ("Couldn't read one older preset — it was not imported.");
     else if (older.skipped > 1)

@@ -53,6 +53,8 @@ TEST (AppSettings, ConfigurationFolderRule)
         const auto dir = AppSettings().appDataDirectory();
         EXPECT_EQ (dir.filename(), "vantelo");
         EXPECT_EQ (dir.parent_path().filename(), ".config");
+        // In the home the results' folder is in ($HOME), whatever the user database says.
+        EXPECT_EQ (dir.parent_path().parent_path(), scratch.root / "home");
     }
 }
 
