@@ -566,7 +566,13 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
             *why = quotedName (path) + ": " + walkFailureOf (walked, quotedName);
         return false;
     }
-    const std::string at = walked.folder.valid() && ! walked.name.empty() ? handlePath (walked.folder.get(), walked.name) : path;
+    // "name/" is a folder's name: no result file takes it.
+    if (walked.namesFolder || walked.name.empty() || ! walked.folder.valid())
+    {
+        error = EISDIR;
+        return false;
+    }
+    const std::string at = handlePath (walked.folder.get(), walked.name);
     std::string staged;
     // Made as any new file is: the save gives its file what this one is.
     const int made = StagingJournal::createNotedFile (stagedPrefixFor (at), staged, 0666);
