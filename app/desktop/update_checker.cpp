@@ -149,6 +149,14 @@ std::string transferCause (const CurlLibrary& lib, CURL* curl, CURLcode rc, cons
                 return "a manifest over " + std::to_string (kMaxBody) + " bytes";
             break;
         case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
+        case CURLE_OUT_OF_MEMORY:
+        {
+            // The library refuses a reply's header lines past its own bound (100 KB in all)
+            // with this code, before any body arrives: that, not the memory, is the cause.
+            if (body.text.empty())
+                return "a reply from the update server whose headers are too large";
+            break;
+        }
         case CURLE_UNSUPPORTED_PROTOCOL:
         {
             // Only https is allowed anywhere, so an address refused is a redirect's: the
@@ -163,6 +171,13 @@ std::string transferCause (const CurlLibrary& lib, CURL* curl, CURLcode rc, cons
                     return std::tolower (static_cast<unsigned char> (a)) == b;
                 }))
                 return "a reply from the update server that is not HTTP";
+            // No redirect was followed: the address the program was given is not https.
+            long redirects = 0;
+            lib.easyGetinfo (curl, CURLINFO_REDIRECT_COUNT, &redirects);
+            if (redirects == 0)
+                return colon == std::string::npos || colon == 0
+                    ? std::string ("an update address that is not https refused")
+                    : "an update address over " + quotedFromServer (address.substr (0, colon)) + " refused (only https is used)";
             if (colon == std::string::npos || colon == 0)
                 return "a redirect to another protocol refused";
             return "a redirect to " + quotedFromServer (address.substr (0, colon)) + " refused";

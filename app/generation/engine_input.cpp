@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -126,7 +127,11 @@ std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& 
             return region;
     }
 
-    if (const std::string fresh = vantelo_crop::newCropPath(); ! fresh.empty())
+    // Why no trimmed file could be used: said with the fallback to the whole recording.
+    std::string why;
+    if (const std::string fresh = vantelo_crop::newCropPath(); fresh.empty())
+        why = vantelo_crop::cropFailure();
+    else
     {
         const bool written = vantelo_crop::writeCroppedWavF32 (path, fresh, region->start, region->end, cancel);
         if (written && load (fresh))
@@ -142,6 +147,7 @@ std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& 
                 removeQuietly (old);
             return region;
         }
+        why = written ? "the trimmed file could not be loaded" : vantelo_crop::cropFailure();
         // A crop that failed removed its own file; a file it found at that name is not ours.
         if (written)
             removeQuietly (fresh);
@@ -149,8 +155,11 @@ std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& 
 
     if (cancel != nullptr && cancel->load())
         return std::nullopt;
+    if (why.empty())
+        why = "the trimmed file could not be made";
+    std::fprintf (stderr, "[Vantelo] Couldn't trim the sample: %s; generating from the full file\n", why.c_str());
     if (onCropFallback)
-        onCropFallback();
+        onCropFallback (why);
     failed = ! load (path);
     return std::nullopt;
 }

@@ -40,7 +40,7 @@ public:
 
     void setEngine (VanteloEngine* e) { engine = e; }
     /** Runs (on the generation thread) when a crop failed and the whole file is used. */
-    void setCropFallbackHandler (std::function<void()> handler) { onCropFallback = std::move (handler); }
+    void setCropFallbackHandler (std::function<void (const std::string& why)> handler) { onCropFallback = std::move (handler); }
 
     /** What a whole-file load found out. */
     struct Loaded
@@ -84,6 +84,6 @@ private:
     VanteloEngine* engine = nullptr;
     std::mutex& engineLock;
     LoadFunction loadFunction;
-    std::function<void()> onCropFallback;
+    std::function<void (const std::string& why)> onCropFallback;
 };
 } // namespace vantelo

@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -202,9 +203,9 @@ bool plainWav24 (int fd, const ResultFile* expected)
 class TargetFolder
 {
 public:
-    explicit TargetFolder (const std::string& dst)
+    TargetFolder (const std::string& dst, int held)
         : path (folderOf (dst)),
-          fd (::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+          fd (held >= 0 ? ::fcntl (held, F_DUPFD_CLOEXEC, 0) : ::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
     {}
     ~TargetFolder()
     {
@@ -213,6 +214,17 @@ public:
     }
     TargetFolder (const TargetFolder&) = delete;
     TargetFolder& operator= (const TargetFolder&) = delete;
+
+    /** Whether the folder held is still the one at its path. The write goes on in the
+        folder held whatever happens to the path; only a file that would take its name
+        somewhere the user did not choose is stopped here. */
+    bool stillThere() const
+    {
+        struct stat held = {};
+        struct stat now = {};
+        return fd >= 0 && ::fstat (fd, &held) == 0 && ::stat (path.c_str(), &now) == 0 && now.st_dev == held.st_dev
+            && now.st_ino == held.st_ino;
+    }
 
     /** why, unless the folder is no longer at its path: then what became of it. */
     std::string explain (const std::string& dst, std::string why) const
@@ -235,7 +247,21 @@ private:
     int fd = -1;
 };
 
-bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why);
+bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, const std::string& at, int format, int bits,
+                          std::string* why);
+
+/** The folder an export writes into, as the walk that judged the destination opened it,
+    and the destination's name there. */
+struct HeldTarget
+{
+    WalkHandle folder;
+    std::string name;
+    /** The name by which every step of the write reaches the destination: through the
+        folder held, whatever is put under the folder's path meanwhile. */
+    std::string at() const { return handlePath (folder.get(), name); }
+};
+
+std::string judgeTarget (const std::string& dst, std::string* file, HeldTarget* held);
 
 /** Why no file may take the name file (dst, or the file the link dst leads to) in its
     folder, which the file system marks immutable or append-only: the program's staged
@@ -275,15 +301,16 @@ std::string brokenLinkCause (const std::string& dst, int error)
 }
 
 /** What a failure (errno error) to make or place a file beside dst says: where dst's
-    folder may not be written to, that the folder is read-only (the file itself may well
-    be writable, and "Permission denied" on its name would blame it); else the error (a
-    read-only file system says so itself). */
+    folder may not be written to, that its permissions withhold that (the file itself may
+    well be writable, and "Permission denied" on its name would blame it; the folder is
+    not read-only, which is a file system's state); else the error (a read-only file
+    system says so itself). */
 std::string besideFailureText (const std::string& dst, int error)
 {
     if (error == EACCES)
     {
         if (::access (folderOf (dst).c_str(), W_OK) != 0 && errno == EACCES)
-            return quotedName (dst) + ": the folder is read-only";
+            return quotedName (dst) + ": the folder's permissions do not let you write in it";
     }
     if (error == EPERM)
         if (auto cause = unreplaceableCause (folderOf (dst).string(), true); ! cause.empty())
@@ -324,12 +351,20 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
 
 std::string targetRefusal (const std::string& dst, std::string* file)
 {
+    return judgeTarget (dst, file, nullptr);
+}
+
+namespace
+{
+/** targetRefusal, handing back the folder the walk judged (held) when it may be tried. */
+std::string judgeTarget (const std::string& dst, std::string* file, HeldTarget* held)
+{
     // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
     if (namesNoFile (dst))
         return quotedName (dst) + ": it names a folder, not a file";
     // No link on the way that the kernel's rule for shared folders would refuse: the name,
     // each folder of the path and each hop of a chain are judged alike.
-    const WritePath walked = resolveWritePath (dst);
+    WritePath walked = resolveWritePath (dst);
     if (auto refusal = linkRefusalOf (walked, quotedName); ! refusal.empty())
         return quotedName (dst) + ": " + refusal;
     // A missing part or a file on the way, or a folder that cannot be searched, answers as
@@ -344,8 +379,21 @@ std::string targetRefusal (const std::string& dst, std::string* file)
         *file = target;
     struct stat st
     {};
+    // What is written from here on goes to the folder judged, by the name in it.
+    const auto keep = [&] {
+        if (held != nullptr && walked.folder.valid() && ! walked.name.empty())
+        {
+            held->folder = std::move (walked.folder);
+            held->name = walked.name;
+        }
+    };
     if (::lstat (dst.c_str(), &st) != 0)
-        return markedFolderRefusal (dst, dst);
+    {
+        auto refusal = markedFolderRefusal (dst, dst);
+        if (refusal.empty())
+            keep();
+        return refusal;
+    }
     if (S_ISLNK (st.st_mode))
     {
         // The walk's own error (a loop) or else why the file it reached cannot be read.
@@ -355,8 +403,12 @@ std::string targetRefusal (const std::string& dst, std::string* file)
     }
     if (! S_ISREG (st.st_mode))
         return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
-    return replacementRefusal (dst, target, st);
+    auto refusal = replacementRefusal (dst, target, st);
+    if (refusal.empty())
+        keep();
+    return refusal;
 }
+} // namespace
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
 {
@@ -387,22 +439,24 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& chos
 
     // Only a regular file (or nothing) may sit at the destination.
     std::string dst;
-    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
+    HeldTarget held;
+    if (auto refusal = judgeTarget (chosen, &dst, &held); ! refusal.empty())
         return tell (std::move (refusal));
-    const TargetFolder folder (dst);
+    const std::string at = held.folder.valid() ? held.at() : dst;
+    const TargetFolder folder (dst, held.folder.get());
     // A failure at dst says what became of its folder if that was moved meanwhile.
     const auto failHere = [&tell, &folder, &dst] (std::string cause) { return tell (folder.explain (dst, std::move (cause))); };
     const auto fail = [&failHere, &dst] (int error) { return failHere (quotedName (dst) + ": " + fileErrorText (error)); };
 
     std::string stagedPath;
     StagedFile staged;
-    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
+    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (at), stagedPath, stagedCreationMode (at));
     if (staged.fd < 0)
         return failHere (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
     // A file there gives the copy what it is, a new name what any new file gets.
-    if (const int lost = keepAttributesOf (staged.fd, dst); lost != 0)
+    if (const int lost = keepAttributesOf (staged.fd, at); lost != 0)
         return fail (lost);
 
     errno = 0;
@@ -431,7 +485,9 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& chos
     if (::close (fd) != 0)
         return fail (errno);
     errno = 0;
-    return staged.publish (dst) || failHere (besideFailureText (dst, errno));
+    if (! folder.stillThere())
+        return failHere (quotedName (dst) + ": its folder is no longer there");
+    return staged.publish (at) || failHere (besideFailureText (dst, errno));
 }
 
 bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int format, int bits, std::string* why)
@@ -439,14 +495,15 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int fo
     if (engine == nullptr || chosen.empty())
         return false;
     std::string dst;
-    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
+    HeldTarget held;
+    if (auto refusal = judgeTarget (chosen, &dst, &held); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
-    const TargetFolder folder (dst);
-    const bool ok = writeEngineOutputTo (engine, dst, format, bits, why);
+    const TargetFolder folder (dst, held.folder.get());
+    const bool ok = writeEngineOutputTo (engine, dst, held.folder.valid() ? held.at() : dst, format, bits, why);
     if (! ok && why != nullptr)
         *why = folder.explain (dst, std::move (*why));
     return ok;
@@ -454,12 +511,13 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int fo
 
 namespace
 {
-/** writeEngineOutput once dst is known to be the file's name. */
-bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
+/** writeEngineOutput once dst is known to be the file's name, reached as at. */
+bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, const std::string& at, int format, int bits,
+                          std::string* why)
 {
     if (format == 0 && bits == 24)
     {
-        const int rc = vantelo_save_audio (engine, dst.c_str());
+        const int rc = vantelo_save_audio (engine, at.c_str());
         if (rc == 0)
             return true;
         if (why != nullptr)
@@ -471,7 +529,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
     // other temporary file, and is removed whatever the conversion does.
     std::string wav;
-    const int fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), wav);
+    const int fd = StagingJournal::createNotedFile (stagedPrefixFor (at), wav);
     if (fd < 0)
     {
         if (why != nullptr)
@@ -487,7 +545,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
     // there; told again here for a path the journal keeps under another spelling.
     if (saved)
         StagingJournal::noteMade (wav);
-    const bool ok = saved && convertFile (wav, dst, format, bits, why);
+    const bool ok = saved && convertFile (wav, at, format, bits, why);
     ::unlink (wav.c_str());
     StagingJournal::noteEnd (wav);
     return ok;
@@ -495,20 +553,29 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
 } // namespace
 
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
-                          const std::function<bool (const std::string& staged)>& place,
+                          const std::function<bool (const std::string& staged, const std::string& to)>& place,
                           const std::function<void (int fd)>& written, int& error, std::string* why)
 {
-    // The library's folder is reached through no link of a neighbour's either.
-    if (const WritePath walked = resolveWritePath (path); walked.file.empty())
+    // The library's folder is reached through no link of a neighbour's either, and what is
+    // made, saved and moved there goes to the folder that walk opened.
+    const WritePath walked = resolveWritePath (path);
+    if (walked.file.empty())
     {
         error = walked.error != 0 ? walked.error : EACCES;
         if (why != nullptr)
             *why = quotedName (path) + ": " + walkFailureOf (walked, quotedName);
         return false;
     }
+    // "name/" is a folder's name: no result file takes it.
+    if (walked.namesFolder || walked.name.empty() || ! walked.folder.valid())
+    {
+        error = EISDIR;
+        return false;
+    }
+    const std::string at = handlePath (walked.folder.get(), walked.name);
     std::string staged;
     // Made as any new file is: the save gives its file what this one is.
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged, 0666);
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (at), staged, 0666);
     if (made < 0)
     {
         error = errno;
@@ -525,11 +592,11 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
         // whatever the name leads to afterwards.
         in = ::open (staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         errno = 0;
-        ok = in >= 0 && place (staged);
+        ok = in >= 0 && place (staged, at);
         if (! ok)
             error = errno;
         else
-            syncFolderOf (path);
+            syncFolderOf (at);
     }
     if (ok && written)
         written (in);
@@ -544,13 +611,15 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
 bool convertFile (const std::string& src, const std::string& chosen, int format, int bits, std::string* why)
 {
     std::string dst;
-    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
+    HeldTarget held;
+    if (auto refusal = judgeTarget (chosen, &dst, &held); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
-    const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
+    const std::string at = held.folder.valid() ? held.at() : dst;
+    const int rc = vantelo_convert_file (src.c_str(), at.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
     if (why != nullptr)
@@ -563,13 +632,15 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
 {
     LibraryExport done;
     std::string dst;
-    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
+    HeldTarget held;
+    if (auto refusal = judgeTarget (chosen, &dst, &held); ! refusal.empty())
     {
         done.why = std::move (refusal);
         return done;
     }
+    const std::string at = held.folder.valid() ? held.at() : dst;
     // A link keeps leading where it led: the file it leads to takes the export.
-    const TargetFolder folder (dst);
+    const TargetFolder folder (dst, held.folder.get());
     const auto fail = [&done, &folder, &dst] (std::string why, bool sourceDamaged = false) {
         done.why = sourceDamaged ? std::move (why) : folder.explain (dst, std::move (why));
         done.sourceDamaged = sourceDamaged;
@@ -601,21 +672,21 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
                 : quotedName (dst) + ": the copy does not hold the result's audio";
         };
         std::string why;
-        done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
+        done.ok = copyOpenFileStaged (in, src, at, &why, holdsResult);
         return done.ok ? done : blame (why);
     }
     // The converter writes its own staged file and moves it to the name it is given: here
     // a private name beside dst, so that nothing reaches dst before it is checked.
     std::string stagedPath;
     StagedFile staged;
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (at), stagedPath, stagedCreationMode (at));
     if (made < 0)
         return fail (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
     // The converter gives its file what the file it replaces is, this one: given here
     // what the user's file is, it reaches dst with the export.
-    const int lost = keepAttributesOf (made, dst);
+    const int lost = keepAttributesOf (made, at);
     ::close (made);
     if (lost != 0)
         return fail (quotedName (dst) + ": " + fileErrorText (lost));
@@ -630,7 +701,9 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         if (const auto mismatch = audioShapeMismatch (stagedPath, *expected); ! mismatch.empty())
             return fail (quotedName (dst) + ": the exported file is not the result's audio: " + mismatch);
     errno = 0;
-    if (! staged.publish (dst))
+    if (! folder.stillThere())
+        return fail (quotedName (dst) + ": its folder is no longer there");
+    if (! staged.publish (at))
         return fail (besideFailureText (dst, errno));
     done.ok = true;
     return done;
@@ -638,6 +711,14 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
 
 std::string fileErrorText (int error)
 {
+    // A file too large for the process's own limit (ulimit -f) is told with the limit: the
+    // disk and the file system would have taken it.
+    rlimit limit {};
+    if (error == EFBIG && ::getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::string (std::strerror (error)) + ": it would pass the file-size limit of "
+            + (limit.rlim_cur >= (1u << 20) ? std::to_string (limit.rlim_cur >> 20) + " MB"
+                                            : std::to_string (limit.rlim_cur >> 10) + " KB")
+            + " set for this program (ulimit -f)";
     return error == 0 ? std::string ("the file could not be written") : std::string (std::strerror (error));
 }
 

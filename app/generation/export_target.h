@@ -48,13 +48,14 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
                          const std::function<std::string (const std::string& staged)>& check = {});
 
 /** Saves the engine's output as a 24-bit WAV under a new temporary name beside path, then
-    hands that file to place, which moves it to path or refuses. True once it is there;
+    hands that file to place, which moves it to path (as to, the name by which it reaches
+    path through the folder the walk judged) or refuses. True once it is there;
     written, when given, is first told the file, open for reading. False, with the errno
     in error (0 when none tells why), when the save or the move failed; nothing is then
     left beside path. A path that leads through another user's link in a shared folder is
     refused before anything is made: then why, when given, names path and the link. */
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
-                          const std::function<bool (const std::string& staged)>& place,
+                          const std::function<bool (const std::string& staged, const std::string& to)>& place,
                           const std::function<void (int fd)>& written, int& error, std::string* why = nullptr);
 
 /** Writes the engine's output (still in memory) to dst in the export format and depth: a

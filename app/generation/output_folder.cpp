@@ -259,7 +259,7 @@ std::string OutputFolder::tempOutputPath() const
     }
 }
 
-bool OutputFolder::placeResult (const std::string& staged, const std::string& path) const
+bool OutputFolder::placeResult (const std::string& staged, const std::string& path, const std::string& to) const
 {
     std::optional<own_files::FileIdentity> held;
     {
@@ -267,7 +267,7 @@ bool OutputFolder::placeResult (const std::string& staged, const std::string& pa
         if (const auto it = reserved.find (path); it != reserved.end())
             held = it->second;
     }
-    if (! own_files::moveIntoPlace (staged, path, held))
+    if (! own_files::moveIntoPlace (staged, to.empty() ? path : to, held))
         return false;
     std::lock_guard<std::mutex> lock (reservedMutex);
     reserved.erase (path);

@@ -45,8 +45,9 @@ public:
     std::string tempOutputPath() const;
     /** Moves a finished file (staged, in the same folder) to the result's path: over the
         empty file tempOutputPath left there, or where nothing is; never over anything
-        else. False with errno EEXIST when another file holds the name. Any thread. */
-    bool placeResult (const std::string& staged, const std::string& path) const;
+        else. False with errno EEXIST when another file holds the name. Any thread. to, when
+        given, is the name by which the move reaches path (through the folder held open). */
+    bool placeResult (const std::string& staged, const std::string& path, const std::string& to = {}) const;
     /** Gives up the name of a result that will not be written there: the empty file that
         held it is removed while it still is that very file. Any thread. */
     void releaseName (const std::string& path) const;

@@ -32,14 +32,14 @@ std::string storable (const std::string& text)
 AppSettings::AppSettings()
 {
     const auto dir = appDataDirectory();
-    folderProblem = vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir, &folderOpenToOthers);
     settingsPath = dir / "app-settings.json";
 }
 
 AppSettings::AppSettings (const std::string& folder)
 {
     const auto dir = vantelo::utf8ToPath (folder);
-    folderProblem = vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir, &folderOpenToOthers);
     settingsPath = dir / "app-settings.json";
 }
 
@@ -184,6 +184,8 @@ bool AppSettings::save (std::string* error) const
             std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
         return false;
     }
+    if (refusedByFolder (error))
+        return false;
     // An older text still queued must not land after this newer one.
     flushBackgroundWrites();
     return vantelo::writeFileAtomically (settingsPath, text, error);
@@ -198,9 +200,26 @@ void AppSettings::saveInBackground (vantelo::SerialFileWriter::Done done)
             done (false, reason);
         return;
     }
+    if (refusedByFolder (&reason))
+    {
+        if (done)
+            done (false, reason);
+        return;
+    }
     if (! writer)
         writer = std::make_unique<vantelo::SerialFileWriter>();
     writer->write (settingsPath, std::move (text), std::move (done));
+}
+
+bool AppSettings::refusedByFolder (std::string* error) const
+{
+    // A folder that other users may write to (said at the start) takes no file: the
+    // settings of this run are kept in memory only.
+    if (! folderOpenToOthers)
+        return false;
+    if (error != nullptr)
+        *error = "the configuration folder " + vantelo::pathToUtf8 (settingsPath.parent_path()) + " is not used: " + folderProblem;
+    return true;
 }
 
 void AppSettings::flushBackgroundWrites() const

@@ -56,6 +56,8 @@ public:
     /** Why the configuration folder cannot be used (made, or reached through no
         neighbour's link); empty when it can. */
     std::string folderProblem;
+    /** The folder is there but other users may write to it: nothing in it is read or written. */
+    bool folderOpenToOthers = false;
     /** What the last load could not use, as the window says it; empty when all was read. */
     std::string loadProblem;
 
@@ -67,6 +69,8 @@ private:
     void keepDamagedFile (const std::string& reason);
     /** Notes a file that could not be read just now: left as it is, the defaults used. */
     void cannotLoad (const std::string& reason);
+    /** True, with why in error, when the configuration folder may not take the file. */
+    bool refusedByFolder (std::string* error) const;
 
     std::unique_ptr<vantelo::SerialFileWriter> writer = std::make_unique<vantelo::SerialFileWriter>();
 };

@@ -6,6 +6,7 @@
 #include "vantelo/write_path.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,7 +204,7 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
     // Links on the way are followed (the file they lead to takes the text), but never one
     // that a neighbour put in a shared folder: it would choose which of the user's files
     // the text replaces.
-    const WritePath walked = resolveWritePath (path.string());
+    WritePath walked = resolveWritePath (path.string());
     if (! walked.refusedLink.empty())
     {
         if (error != nullptr)
@@ -217,14 +218,18 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
             *error = walkFailureOf (walked, [] (const std::string& name) { return name; });
         return false;
     }
-    if (walked.namesFolder)
+    if (walked.namesFolder || walked.name.empty() || ! walked.folder.valid())
         return fail (EISDIR);
-    const fs::path target = walked.file;
+    // Everything below is done in the folder the walk judged, by the name in it: a folder
+    // put under its name meanwhile is never written into.
+    const int folder = walked.folder.get();
+    const std::string& name = walked.name;
+    const std::string shown = walked.file.substr (0, walked.file.rfind ('/') + 1);
 
     // A file or folder that no one may change, or a file whose attributes cannot be read,
     // is named as the cause before anything is made beside it.
-    for (const auto& [at, folder] : { std::pair (target.string(), false), std::pair (target.parent_path().string(), true) })
-        if (auto cause = unreplaceableCause (at.empty() ? "." : at, folder); ! cause.empty())
+    for (const auto& [at, isFolder] : { std::pair (name, false), std::pair (std::string(), true) })
+        if (auto cause = unreplaceableCause (folder, at, isFolder); ! cause.empty())
         {
             if (error != nullptr)
                 *error = std::move (cause);
@@ -236,18 +241,16 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
     // file private, or gave it an access list, keeps it so); a new file gets what any
     // new file in its folder gets.
     std::string tempName;
-    const int fd = StagingJournal::createNotedFile (
-        pathToUtf8 (target.parent_path() / ("." + pathToUtf8 (target.filename()) + StagingJournal::stagingMarker)),
-        tempName,
-        vantelo::stagedCreationMode (target.string()));
+    const int fd = StagingJournal::createNotedFileIn (
+        folder, shown, "." + name + StagingJournal::stagingMarker, tempName, vantelo::stagedCreationMode (folder, name));
     if (fd < 0)
         return fail (errno);
-    const fs::path temp = utf8ToPath (tempName);
+    const std::string notedPath = shown + tempName;
     struct NoteEnd
     {
         const std::string& path;
         ~NoteEnd() { StagingJournal::noteEnd (path); }
-    } noteEnd { tempName };
+    } noteEnd { notedPath };
 
     // The first failure's reason is the one reported.
     int reason = 0;
@@ -258,7 +261,7 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
     };
     // A file of the program's own left by another user (the program once run as the
     // superuser) is taken back rather than left unwritable.
-    const int lost = vantelo::keepAttributesOf (fd, target.string(), true);
+    const int lost = vantelo::keepAttributesOf (fd, folder, name, true);
     errno = lost;
     bool ok = check (lost == 0);
     const char* p = text.data();
@@ -277,23 +280,25 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
     }
     ok = ok && check (::fsync (fd) == 0);
     ok = check (::close (fd) == 0) && ok;
-    ok = ok && check (std::rename (temp.c_str(), target.c_str()) == 0);
+    ok = ok && check (::renameat (folder, tempName.c_str(), folder, name.c_str()) == 0);
     if (! ok)
     {
-        ::unlink (temp.c_str());
+        ::unlinkat (folder, tempName.c_str(), 0);
         return fail (reason);
     }
     // Make the rename itself durable.
-    vantelo::syncFolderOf (target.string());
+    vantelo::syncFolder (folder);
     return true;
 }
 
 std::string userHomeFolder()
 {
+    // $HOME first, as the results' folder takes it: one home for the settings and the
+    // results, also where the user database names none that exists.
+    if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
+        return home;
     if (const passwd* pw = getpwuid (getuid()); pw != nullptr && pw->pw_dir != nullptr)
         return pw->pw_dir;
-    if (const char* home = std::getenv ("HOME"))
-        return home;
     return ".";
 }
 
@@ -304,14 +309,68 @@ fs::path configurationDirectory()
     return utf8ToPath (userHomeFolder()) / ".config" / "vantelo";
 }
 
-std::string ensureDirectory (const fs::path& dir)
+namespace
+{
+/** Whether a user other than this one is in the group gid: named as a member, or having it
+    as the user's own group. A user's private group holds no one else. */
+bool groupHoldsAnotherUser (gid_t gid)
+{
+    const uid_t me = ::geteuid();
+    const passwd* self = ::getpwuid (me);
+    const std::string myName = self != nullptr && self->pw_name != nullptr ? self->pw_name : "";
+    if (const group* g = ::getgrgid (gid); g != nullptr && g->gr_mem != nullptr)
+        for (char** member = g->gr_mem; *member != nullptr; ++member)
+            if (myName != *member)
+                return true;
+    bool other = false;
+    ::setpwent();
+    while (const passwd* pw = ::getpwent())
+        if (pw->pw_gid == gid && pw->pw_uid != me)
+        {
+            other = true;
+            break;
+        }
+    ::endpwent();
+    return other;
+}
+} // namespace
+
+std::string othersMayWrite (const struct stat& folder)
+{
+    // A sticky folder keeps each user's entries apart (and a neighbour's links there are
+    // not followed): it is the open ones without that bit that another user could fill.
+    if ((folder.st_mode & S_ISVTX) != 0)
+        return {};
+    const bool world = (folder.st_mode & S_IWOTH) != 0;
+    const bool group = (folder.st_mode & S_IWGRP) != 0 && groupHoldsAnotherUser (folder.st_gid);
+    if (! world && ! group)
+        return {};
+    char bits[8];
+    std::snprintf (bits, sizeof bits, "%04o", unsigned (folder.st_mode & 07777));
+    return std::string ("other users may write to it (its permissions are ") + bits
+        + (world ? "" : ", and its group holds another user") + ", with no sticky bit), so a file in it could be theirs";
+}
+
+std::string ensureDirectory (const fs::path& dir, bool* openToOthers)
 {
     // Made one part at a time along the walk every write takes, so that no folder is made
     // through a link a neighbour put in a shared folder.
     const WritePath made = makeFolderPath (dir.string());
+    std::string cause;
+    struct stat st
+    {};
+    // A folder that other users may write to is not the user's alone: a file or link in it
+    // may be a neighbour's, so nothing in it is read or written.
     if (! made.file.empty())
+    {
+        cause = made.end.valid() && ::fstat (made.end.get(), &st) == 0 ? othersMayWrite (st) : std::string();
+        if (openToOthers != nullptr)
+            *openToOthers = ! cause.empty();
+    }
+    else
+        cause = walkFailureOf (made, [] (const std::string& name) { return "'" + name + "'"; });
+    if (cause.empty())
         return {};
-    std::string cause = walkFailureOf (made, [] (const std::string& name) { return "'" + name + "'"; });
     std::fprintf (stderr, "[Vantelo] Cannot use the configuration folder %s: %s\n", dir.c_str(), cause.c_str());
     return cause;
 }

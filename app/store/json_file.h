@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -73,12 +75,20 @@ bool writeFileAtomically (const std::filesystem::path& path, const std::string& 
     <home>/.config/vantelo. Creates nothing. */
 std::filesystem::path configurationDirectory();
 
-/** The home folder: the user database's entry for the real user, else $HOME, else ".". */
+/** The home folder: $HOME, else the user database's entry for the real user, else ".";
+    the results' folder is found in the same home. */
 std::string userHomeFolder();
 
+/** Why a folder of the program's own, of status folder, is not the user's alone: another
+    user may write to it (everyone, or a group that holds another user) and no sticky bit
+    keeps their entries apart. Empty when it is the user's alone. */
+std::string othersMayWrite (const struct stat& folder);
+
 /** Creates the folder and its parents, through no link a neighbour put in a shared
-    folder; on failure prints one line and returns its cause (empty when the folder is there). */
-std::string ensureDirectory (const std::filesystem::path& dir);
+    folder; on failure, or when the folder is one that other users may write to
+    (othersMayWrite), prints one line naming the folder and returns the cause (empty when
+    the folder is there and the user's alone); openToOthers, when given, tells the latter. */
+std::string ensureDirectory (const std::filesystem::path& dir, bool* openToOthers = nullptr);
 
 /** Whether the bytes are valid UTF-8 (as the JSON writer requires). */
 bool isValidUtf8 (const std::string& text);

@@ -248,14 +248,14 @@ std::string lowerAscii (std::string s)
 PresetManager::PresetManager()
 {
     const auto dir = appDataDirectory();
-    folderProblem = vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir, &folderOpenToOthers);
     presetsPath = dir / "custom-presets-native.json";
 }
 
 PresetManager::PresetManager (const std::string& folder)
 {
     const auto dir = vantelo::utf8ToPath (folder);
-    folderProblem = vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir, &folderOpenToOthers);
     presetsPath = dir / "custom-presets-native.json";
 }
 
@@ -277,6 +277,13 @@ std::string PresetManager::userHomeDirectory() const
 PresetManager::Loaded PresetManager::loadAll() const
 {
     Loaded result;
+    // A configuration folder that other users may write to is neither read nor written:
+    // the file in it may be another user's.
+    if (folderOpenToOthers)
+    {
+        result.problems.push_back ("the configuration folder is not used: " + folderProblem);
+        return result;
+    }
     std::error_code ec;
     const bool exists = std::filesystem::exists (presetsPath, ec);
     if (ec)
@@ -529,6 +536,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
             // not marked, so the next start tries again, and the window says so.
             std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
             told.fileUnreadable = true;
+            told.unreadableCause = e.what();
             return tell (0);
         }
         auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();

@@ -66,6 +66,7 @@ public:
     {
         int skipped = 0; // entries left out, once the import was written
         bool fileUnreadable = false; // the older file could not be read: nothing imported, tried again next start
+        std::string unreadableCause; // why it could not be read, when it could not
         std::string writeFailure; // why the store could not be written, when it could not
     };
     /** Imports the older preset file once; the number of presets imported and written.
@@ -78,8 +79,10 @@ public:
 
     std::filesystem::path presetsPath;
     /** Why the configuration folder cannot be used (made, or reached through no
-        neighbour's link); empty when it can. */
+        neighbour's link, or it is open to other users); empty when it can. */
     std::string folderProblem;
+    /** The folder is there but other users may write to it: nothing in it is read. */
+    bool folderOpenToOthers = false;
 
 private:
     std::string homeOverride;

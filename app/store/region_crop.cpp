@@ -8,18 +8,22 @@
 
 #include <sndfile.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,6 +40,31 @@ uint64_t maxDataBytes (uint32_t channels)
     return 0xFFFFFFFFull - (64u + 8ull * channels);
 }
 std::atomic<uint32_t> cropCounter { 0 };
+thread_local std::string lastCropFailure;
+
+/** Ends the name of a private folder a process made for itself: "vantelo_input-" and the
+    six letters or digits mkdtemp gives. */
+constexpr const char* kFreshFolderStem = "vantelo_input-";
+
+bool isFreshFolderName (const std::string& name)
+{
+    const size_t stem = std::strlen (kFreshFolderStem);
+    if (name.size() != stem + 6 || name.compare (0, stem, kFreshFolderStem) != 0)
+        return false;
+    bool digitsOnly = true; // "vantelo_input-<uid>" is the user's fixed name, not a fresh one
+    for (size_t i = stem; i < name.size(); ++i)
+    {
+        if (std::isalnum (static_cast<unsigned char> (name[i])) == 0)
+            return false;
+        digitsOnly = digitsOnly && std::isdigit (static_cast<unsigned char> (name[i])) != 0;
+    }
+    return ! digitsOnly;
+}
+
+// The private folder this process made in each temporary folder, when the shared and the
+// user's names were held by another user.
+std::mutex freshMutex;
+std::map<std::string, std::string> freshFolders;
 
 struct SndfileCloser
 {
@@ -75,17 +104,44 @@ bool makePrivateDirectory (const std::string& dir)
 
 std::string cropDirectory()
 {
+    lastCropFailure.clear();
     std::error_code ec;
     const fs::path tmp = fs::temp_directory_path (ec);
     if (ec)
+    {
+        lastCropFailure = "there is no temporary folder (" + ec.message() + ")";
         return {};
-    vantelo::makeFolderPath (tmp.string()); // through no neighbour's link either
+    }
+    // Through no neighbour's link either.
+    if (const auto walked = vantelo::makeFolderPath (tmp.string()); walked.file.empty())
+    {
+        lastCropFailure = "the temporary folder " + tmp.string()
+            + " cannot be used: " + vantelo::walkFailureOf (walked, [] (const std::string& name) { return "'" + name + "'"; });
+        return {};
+    }
     if (const auto shared = tmp / "vantelo_input"; makePrivateDirectory (shared))
         return vantelo::pathToUtf8 (shared);
     // Someone else holds the shared name: fall back to a folder of our own.
     if (const auto own = tmp / ("vantelo_input-" + std::to_string (geteuid())); makePrivateDirectory (own))
         return vantelo::pathToUtf8 (own);
-    return {};
+    // Another user holds that name too: a new folder no one else can have named, private
+    // from its making.
+    std::lock_guard<std::mutex> lock (freshMutex);
+    if (const auto made = freshFolders.find (tmp.string()); made != freshFolders.end() && isPrivateDirectory (made->second))
+        return vantelo::pathToUtf8 (made->second);
+    std::string fresh = (tmp / kFreshFolderStem).string() + "XXXXXX";
+    if (::mkdtemp (fresh.data()) == nullptr)
+    {
+        lastCropFailure = "no private folder for it could be made in " + tmp.string() + " (" + std::strerror (errno) + ")";
+        return {};
+    }
+    freshFolders[tmp.string()] = fresh;
+    return vantelo::pathToUtf8 (fresh);
+}
+
+const std::string& cropFailure()
+{
+    return lastCropFailure;
 }
 
 std::string newCropPath()
@@ -139,11 +195,49 @@ bool cropFileIsRemovable (const std::string& name)
 
 void cleanupCropFiles()
 {
-    const int dir = vantelo::own_files::openOwnDirectory (cropDirectory(), true);
-    if (dir < 0)
+    const std::string current = cropDirectory();
+    if (const int dir = vantelo::own_files::openOwnDirectory (current, true); dir >= 0)
+    {
+        vantelo::own_files::removeOwnFiles (dir, cropFileIsRemovable, true);
+        close (dir);
+    }
+    // The new private folders other processes made: their crops once those processes are
+    // gone, then the folder itself once empty.
+    if (current.empty())
         return;
-    vantelo::own_files::removeOwnFiles (dir, cropFileIsRemovable, true);
-    close (dir);
+    const fs::path tmp = vantelo::utf8ToPath (current).parent_path();
+    const int parent = ::open (tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = parent >= 0 ? ::fcntl (parent, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* listing = listed >= 0 ? ::fdopendir (listed) : nullptr;
+    if (listing == nullptr)
+    {
+        if (listed >= 0)
+            close (listed);
+        if (parent >= 0)
+            close (parent);
+        return;
+    }
+    const std::string currentName = vantelo::utf8ToPath (current).filename().string();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir (listing))
+        if (isFreshFolderName (entry->d_name) && entry->d_name != currentName)
+            names.emplace_back (entry->d_name);
+    ::closedir (listing);
+    for (const auto& name : names)
+    {
+        const int folder = ::openat (parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat st
+        {};
+        const bool ours = ::fstat (folder, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        if (ours)
+            vantelo::own_files::removeOwnFiles (folder, cropFileIsRemovable, true);
+        close (folder);
+        if (ours)
+            ::unlinkat (parent, name.c_str(), AT_REMOVEDIR); // only once empty
+    }
+    close (parent);
 }
 
 bool writeCroppedWavF32 (const std::string& source, const std::string& target, double start, double end,
@@ -152,9 +246,14 @@ bool writeCroppedWavF32 (const std::string& source, const std::string& target, d
     if (source.empty() || target.empty() || ! std::isfinite (start) || ! std::isfinite (end) || ! (start < end) || start < 0.0)
         return false;
 
-    auto decoder = vantelo::AudioDecoder::open (source);
+    lastCropFailure.clear();
+    std::string unreadable;
+    auto decoder = vantelo::AudioDecoder::open (source, nullptr, &unreadable);
     if (decoder == nullptr)
+    {
+        lastCropFailure = "the recording cannot be read (" + unreadable + ")";
         return false;
+    }
     const auto channels = static_cast<uint32_t> (decoder->channels());
     const double rate = decoder->sampleRate();
 
@@ -180,7 +279,10 @@ bool writeCroppedWavF32 (const std::string& source, const std::string& target, d
 
     const int fd = ::open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
+    {
+        lastCropFailure = target + " cannot be made (" + std::strerror (errno) + ")";
         return false;
+    }
     SF_INFO info {};
     info.samplerate = static_cast<int> (rate);
     info.channels = static_cast<int> (channels);
@@ -235,7 +337,11 @@ bool writeCroppedWavF32 (const std::string& source, const std::string& target, d
     if (::close (fd) != 0)
         ok = false;
     if (! ok)
+    {
+        if (! cancelled)
+            lastCropFailure = good ? "the trimmed file could not be finished" : "the trimmed file could not be written";
         ::unlink (target.c_str());
+    }
     return ok;
 }
 } // namespace vantelo_crop

@@ -354,9 +354,17 @@ int StagingJournal::removeAllNotedBeforeEnding()
 
 int StagingJournal::createNotedFile (const std::string& prefix, std::string& path, int mode)
 {
-    return vantelo::createStagedName (
+    return createNotedFileIn (AT_FDCWD, std::string(), prefix, path, mode);
+}
+
+int StagingJournal::createNotedFileIn (int folderFd, const std::string& shown, const std::string& prefix, std::string& name,
+                                       int mode)
+{
+    return vantelo::createStagedNameIn (
+        folderFd,
+        shown,
         prefix,
-        path,
+        name,
         [] (const std::string& staged, vantelo::StagedStep step, int fd) {
             if (step == vantelo::StagedStep::begin)
                 noteBegin (staged);

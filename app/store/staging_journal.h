@@ -64,6 +64,11 @@ public:
         digits, noted before it exists; its descriptor, or -1 with path empty.
         noteEnd(path) once it is gone. prefix should end in stagingMarker. */
     static int createNotedFile (const std::string& prefix, std::string& path, int mode = 0600);
+    /** The same in the open folder (folderFd, as a walk judged it): prefix is a name, and
+        name receives the new file's name there; its notes name it shown + name (shown: the
+        folder's path, ending in a slash). */
+    static int createNotedFileIn (int folderFd, const std::string& shown, const std::string& prefix, std::string& name,
+                                  int mode = 0600);
     /** What ends every temporary name before its six random letters or digits. */
     static constexpr const char* stagingMarker = ".vantelo-";
 

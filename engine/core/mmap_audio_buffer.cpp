@@ -1,9 +1,11 @@
 #include "core/mmap_audio_buffer.h"
 
 #include "core/module_base.h"
+#include "vantelo/write_path.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,14 +17,14 @@ namespace
 /** Maps one channel on a file of its own. The file must not exist yet: an existing name
     may be a planted link or another engine's live buffer, and neither may be truncated.
     Returns false (and leaves nothing behind) when any step fails. */
-bool mapFileChannel (const char* tempDir, int index, uint64_t bytes, float*& data, int& fd, std::string& path)
+bool mapFileChannel (int folder, int index, uint64_t bytes, float*& data, int& fd, std::string& path)
 {
-    char name[512];
-    const int len = std::snprintf (name, sizeof (name), "%s/vantelo_buf_%d_%d.tmp", tempDir, index, static_cast<int> (getpid()));
+    char name[64];
+    const int len = std::snprintf (name, sizeof (name), "vantelo_buf_%d_%d.tmp", index, static_cast<int> (getpid()));
     if (len < 0 || len >= static_cast<int> (sizeof (name)))
         return false;
 
-    fd = open (name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = openat (folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
 
@@ -33,7 +35,7 @@ bool mapFileChannel (const char* tempDir, int index, uint64_t bytes, float*& dat
     {
         close (fd);
         fd = -1;
-        unlink (name); // created above with O_EXCL, so it is ours
+        unlinkat (folder, name, 0); // created above with O_EXCL, so it is ours
         return false;
     }
     data = static_cast<float*> (p);
@@ -57,6 +59,23 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
     const uint64_t raw = sampleCount > 0 ? static_cast<uint64_t> (sampleCount) * sizeof (float) : 0u;
     bytesPerChannel = (raw + page - 1) & ~(page - 1);
 
+    // The folder is walked as any path the engine writes to (no link the rule refuses, a
+    // neighbour's in a shared folder), and the buffers are made in the folder so judged.
+    if (tempDir != nullptr)
+    {
+        WritePath walked = resolveWritePath (tempDir);
+        struct stat st
+        {};
+        if (walked.end.valid() && ::fstat (walked.end.get(), &st) == 0 && S_ISDIR (st.st_mode))
+            folderFd = ::fcntl (walked.end.get(), F_DUPFD_CLOEXEC, 0);
+        else
+        {
+            const std::string cause = walked.file.empty()
+                ? walkFailureOf (walked, [] (const std::string& n) { return "'" + n + "'"; })
+                : std::string ("it is not a folder");
+            std::fprintf (stderr, "[Vantelo] The temporary folder '%s' is not used: %s\n", tempDir, cause.c_str());
+        }
+    }
     channels.reserve (static_cast<size_t> (channelCount > 0 ? channelCount : 0));
     for (int i = 0; i < channelCount; ++i)
     {
@@ -64,12 +83,13 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
         {
             float* data = nullptr;
             int fd = -1;
-            std::string path;
-            if (bytesPerChannel > 0 && mapFileChannel (tempDir, i, bytesPerChannel, data, fd, path))
+            std::string name;
+            if (folderFd >= 0 && bytesPerChannel > 0 && mapFileChannel (folderFd, i, bytesPerChannel, data, fd, name))
             {
                 channels.push_back (data);
                 fds.push_back (fd);
-                paths.push_back (std::move (path));
+                paths.push_back (std::string (tempDir) + "/" + name);
+                names.push_back (std::move (name));
                 fileBacked = true;
                 continue;
             }
@@ -79,6 +99,7 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
         channels.push_back (static_cast<float*> (p));
         fds.push_back (-1);
         paths.emplace_back();
+        names.emplace_back();
     }
     // A new anonymous mapping and a new file just truncated to size both read as zeros.
     fresh.assign (channels.size(), 1);
@@ -102,12 +123,16 @@ void MmapAudioBuffer::release() noexcept
             munmap (channels[i], bytesPerChannel);
         if (i < fds.size() && fds[i] >= 0)
             close (fds[i]);
-        if (i < paths.size() && ! paths[i].empty())
-            unlink (paths[i].c_str());
+        if (i < names.size() && ! names[i].empty() && folderFd >= 0)
+            unlinkat (folderFd, names[i].c_str(), 0);
     }
+    if (folderFd >= 0)
+        close (folderFd);
+    folderFd = -1;
     channels.clear();
     fds.clear();
     paths.clear();
+    names.clear();
     fresh.clear();
     numChannels = 0;
     numSamples = 0;

@@ -53,13 +53,15 @@ public:
 
     std::vector<float*> channels;
     std::vector<int> fds;
-    std::vector<std::string> paths;
+    std::vector<std::string> paths; // where each channel's file was made, for people
+    std::vector<std::string> names; // each channel's file in folderFd
     int numChannels = 0;
     int numSamples = 0;
     uint64_t bytesPerChannel = 0;
     bool fileBacked = false;
 
 private:
+    int folderFd = -1; // the temporary folder as its walk opened it, while files are in it
     // One byte per channel (not vector<bool>): the two channels' writers run at once.
     std::vector<unsigned char> fresh;
 };

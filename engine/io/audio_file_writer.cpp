@@ -158,15 +158,18 @@ void tellStagingHook (const std::string& stagedPath, int begin)
     }
 }
 
-/** Makes a new file (of the given mode) at prefix followed by six letters or digits, its path told to
-    the staging hook before the file exists (so that no kill can leave it unnoted) and
-    again once it exists. The descriptor, or -1 with path empty. */
-int createStagedFile (const std::string& prefix, std::string& path, int mode)
+/** Makes a new file (of the given mode) in the open folder, named prefix followed by six
+    letters or digits, its path (shown, the folder's text, then the name) told to the staging
+    hook before the file exists (so that no kill can leave it unnoted) and again once it
+    exists. The descriptor, or -1 with name empty. */
+int createStagedFile (int folderFd, const std::string& shown, const std::string& prefix, std::string& name, int mode)
 {
     // The hook's steps: 1 the name is about to be made, 2 the file exists, 0 abandoned.
-    return createStagedName (
+    return createStagedNameIn (
+        folderFd,
+        shown,
         prefix,
-        path,
+        name,
         [] (const std::string& staged, StagedStep step, int) {
             tellStagingHook (staged, step == StagedStep::begin ? 1 : step == StagedStep::made ? 2 : 0);
         },
@@ -185,8 +188,8 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // the way is followed (it keeps leading to the file that takes the new one), never a
     // neighbour's in a shared folder; nor is a file replaced that would not be wholly
     // replaced (another name of it, another user's).
-    const WritePath walked = resolveWritePath (destinationPath);
-    const auto quote = [] (const std::string& name) { return "'" + name + "'"; };
+    WritePath walked = resolveWritePath (destinationPath);
+    const auto quote = [] (const std::string& text) { return "'" + text + "'"; };
     if (walked.file.empty())
     {
         // A folder on the way that cannot be searched is named; a missing part or a file
@@ -203,9 +206,17 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
         return;
     }
     destination = walked.file; // absolute, and nothing in it folded by its text
+    folder = std::move (walked.folder);
+    name = walked.name;
+    if (! folder.valid() || name.empty())
+    {
+        lastStagedError = EISDIR; // the root, or a folder reached through ".."
+        return;
+    }
+    // Everything below is asked of the folder the walk judged, by the name in it.
     struct stat there
     {};
-    const bool found = ::lstat (destination.c_str(), &there) == 0;
+    const bool found = ::fstatat (folder.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
     if (walked.nameIsLink && ! found)
         lastStagedRefusal = "it is a link to a file that does not exist";
     else if (found && S_ISREG (there.st_mode))
@@ -215,10 +226,10 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
         // named before anything is made beside it: a staged file in an append-only folder
         // could be neither renamed nor removed.
         if (lastStagedRefusal.empty())
-            lastStagedRefusal = unreplaceableCause (destination);
+            lastStagedRefusal = unreplaceableCause (folder.get(), name);
     }
     if (lastStagedRefusal.empty())
-        lastStagedRefusal = unreplaceableCause (destination.substr (0, std::max<size_t> (destination.rfind ('/'), 1)), true);
+        lastStagedRefusal = unreplaceableCause (folder.get(), std::string(), true);
     if (! lastStagedRefusal.empty())
         return;
     // Renaming over nothing, a regular file or a link replaces only that entry; a folder or
@@ -232,20 +243,24 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // A hidden name in the same folder, so that the final rename stays on one file system,
     // and within the file system's limits whatever the destination's name.
     std::string staged;
-    const int fd = createStagedFile (stagedPrefixFor (destination), staged, stagedCreationMode (destination));
+    const int fd = createStagedFile (folder.get(),
+                                     destination.substr (0, destination.rfind ('/') + 1),
+                                     stagedNameFor (folder.get(), name),
+                                     staged,
+                                     stagedCreationMode (folder.get(), name));
     if (fd < 0)
     {
         lastStagedError = errno;
         return;
     }
-    noted = staged;
+    noted = destination.substr (0, destination.rfind ('/') + 1) + staged;
     // A file to be replaced gives the new one what it is (owner, permissions, access list,
     // attributes) before any byte of it is written; where that cannot be carried the file
     // stays as it is.
-    if (const int lost = keepAttributesOf (fd, destination); lost != 0)
+    if (const int lost = keepAttributesOf (fd, folder.get(), name); lost != 0)
     {
         ::close (fd);
-        ::unlink (staged.c_str());
+        ::unlinkat (folder.get(), staged.c_str(), 0);
         lastStagedError = lost;
         return;
     }
@@ -268,7 +283,7 @@ StagedAudioFile::~StagedAudioFile()
         std::lock_guard<std::mutex> lock (stagedMutex);
         stagedFiles.erase (this);
         if (! path.empty() && ! abandoned())
-            unlink (path.c_str());
+            ::unlinkat (folder.get(), path.c_str(), 0);
     }
     if (! noted.empty())
         tellStagingHook (noted, 0);
@@ -302,7 +317,7 @@ int StagedAudioFile::abandonAll()
     for (auto* staged : stagedFiles)
         if (! staged->gaveUp.exchange (true))
         {
-            unlink (staged->path.c_str());
+            ::unlinkat (staged->folder.get(), staged->path.c_str(), 0);
             ++ended;
         }
     return ended;
@@ -322,7 +337,7 @@ std::unique_ptr<juce::AudioFormatWriter> StagedAudioFile::makeWriter (juce::Audi
 
 juce::File StagedAudioFile::file() const
 {
-    return juce::File (juce::String::fromUTF8 (path.c_str()));
+    return juce::File (juce::String::fromUTF8 (nameInFolder (folder.get(), path).c_str()));
 }
 
 bool StagedAudioFile::commit (int64_t minimumBytes)
@@ -336,14 +351,14 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
     }
     struct stat st
     {};
-    const bool complete = ! record.failed && stat (path.c_str(), &st) == 0 && static_cast<int64_t> (st.st_size) == record.end
-        && record.end >= minimumBytes;
+    const bool complete = ! record.failed && ::fstatat (folder.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && static_cast<int64_t> (st.st_size) == record.end && record.end >= minimumBytes;
     lastStagedError = record.failed ? record.error : 0;
     if (complete)
     {
-        if (std::rename (path.c_str(), destination.c_str()) == 0)
+        if (::renameat (folder.get(), path.c_str(), folder.get(), name.c_str()) == 0)
         {
-            syncFolderOf (destination);
+            syncFolder (folder.get());
             lastStagedError = 0;
             path.clear();
             // Told under the lock, so that a program ending at once (abandonAll() first,
@@ -353,7 +368,7 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
         }
         lastStagedError = errno;
     }
-    unlink (path.c_str());
+    ::unlinkat (folder.get(), path.c_str(), 0);
     path.clear();
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "core/fast_mt19937.h"
 #include "vantelo/random_draws.h"
+#include "vantelo/write_path.h"
 #include "dsp/sse_math.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -73,7 +74,9 @@ bool writeRoundedToDepth (juce::AudioFormatWriter& writer, const juce::AudioBuff
                           std::vector<int>& scratch);
 
 /** A temporary file created exclusively in the destination's folder, with a 16 KB-buffered
-    stream on it. The file is removed again unless commit() moves it over the destination. */
+    stream on it. The file is removed again unless commit() moves it over the destination.
+    The folder is the one the destination's walk opened and judged: the file is made, checked
+    and renamed there, whatever is put under the folder's name meanwhile. */
 class StagedAudioFile
 {
 public:
@@ -99,7 +102,8 @@ public:
     std::unique_ptr<juce::AudioFormatWriter> makeWriter (juce::AudioFormat& format, double rate, int channels, int bits,
                                                          int quality);
 
-    /** The staged file, to re-read it before committing. */
+    /** The staged file, to re-read it before committing (a name that reaches it through
+        the folder held open, not by the folder's path). */
     juce::File file() const;
 
     /** Call once the writer is destroyed (which finishes and closes the file): true when no
@@ -147,8 +151,10 @@ private:
         }
     };
 
-    std::string destination;
-    std::string path;
+    std::string destination; // the destination's text, for the staging hook
+    WalkHandle folder; // the destination's folder, as walked
+    std::string name; // the destination's name in folder
+    std::string path; // the temporary file's name in folder, while it is there
     std::string noted; // the temporary path the staging hook was told of
     WriteRecord record;
     std::unique_ptr<juce::OutputStream> stream; // until a writer takes it

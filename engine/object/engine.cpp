@@ -153,19 +153,21 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     const WritePath walked = resolveReadPath (path);
     if (walked.file.empty())
         return refuse (VANTELO_LOAD_NO_FILE,
-                       walked.refusedLink.empty() ? std::string (std::strerror (walked.error))
-                                                  : linkRefusalOf (walked, [] (const std::string& n) { return "'" + n + "'"; }));
-    const std::string& fullPath = walked.file;
+                       walked.refusedLink.empty() && walked.error != EACCES
+                           ? std::string (std::strerror (walked.error))
+                           : walkFailureOf (walked, [] (const std::string& n) { return "'" + n + "'"; }));
+    // Read as the walk reached it: no name is walked again, so nothing put in its place
+    // meanwhile is read, and a path too long for one call is read all the same.
     struct stat st
     {};
-    if (::stat (fullPath.c_str(), &st) != 0)
-        return refuse (VANTELO_LOAD_NO_FILE, std::strerror (errno));
+    if (! walked.end.valid() || ::fstat (walked.end.get(), &st) != 0)
+        return refuse (VANTELO_LOAD_NO_FILE, std::strerror (walked.end.valid() ? errno : ENOENT));
     if (S_ISDIR (st.st_mode))
         return refuse (VANTELO_LOAD_NO_FILE, "a folder, not a file");
 
     std::optional<int> refusedRate;
     std::string unreadable;
-    auto decoder = AudioDecoder::open (fullPath, &refusedRate, &unreadable);
+    auto decoder = AudioDecoder::open (handlePath (walked.end.get()), &refusedRate, &unreadable);
     if (decoder == nullptr && ! refusedRate)
         return refuse (VANTELO_LOAD_UNREADABLE, std::move (unreadable));
 
@@ -229,7 +231,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         {
             if (soundAt (*decoder, limitFrames, channels))
                 return refuseAsTooLong (statedFrames);
-            decoder = AudioDecoder::open (fullPath, nullptr, &unreadable); // back to the start
+            decoder = AudioDecoder::open (handlePath (walked.end.get()), nullptr, &unreadable); // back to the start
             if (decoder == nullptr)
                 return refuse (VANTELO_LOAD_UNREADABLE, std::move (unreadable));
         }

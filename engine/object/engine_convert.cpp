@@ -74,7 +74,7 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
 
     // The source is reached as the kernel would reach it, and through no neighbour's link.
     const WritePath source = resolveReadPath (sourcePath);
-    auto decoder = source.file.empty() || source.namesFolder ? nullptr : AudioDecoder::open (source.file);
+    auto decoder = ! source.end.valid() || source.namesFolder ? nullptr : AudioDecoder::open (handlePath (source.end.get()));
     if (decoder == nullptr)
         return VANTELO_CONVERT_UNREADABLE;
     // The stated length only scales the progress: the stream's end decides how much is

@@ -295,8 +295,13 @@ void AppController::initialize()
     // The results model, the saved presets and the settings.
     resultsConcern->initModel();
     // What could not be read is told in the window once the splash has gone, the settings'
-    // notice first.
-    dreamscapeConcern->loadSavedPresets (settingsConcern->loadSettings());
+    // notice first, then the results' folder's: a user learns before generating that the
+    // results will not outlive the program.
+    QStringList startNotices { settingsConcern->loadSettings() };
+    if (const auto why = outputFolder.unusableReason(); ! why.empty())
+        startNotices.push_back ("Couldn't use a folder for the results: " + QString::fromStdString (why)
+                                + " — results are kept in memory until saved elsewhere.");
+    dreamscapeConcern->loadSavedPresets (startNotices);
     // Every callback but the menu's.
     connectCoreCallbacks();
     // Closed results share the one undo history with the chain edits.

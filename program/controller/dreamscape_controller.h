@@ -64,8 +64,9 @@ public:
     void connect();
 
     /** Start-up: migrates the older preset file and loads the saved presets; what could not
-        be read is told in the window after settingsNotice (the settings' own). */
-    void loadSavedPresets (const QString& settingsNotice = {});
+        be read is told in the window after earlierNotices (the settings' own, the results
+        folder's), each in its turn. */
+    void loadSavedPresets (const QStringList& earlierNotices = {});
     void populateStyles();
     void populatePresets();
     void populateCustomPresets();

@@ -34,7 +34,7 @@ const QColor defaultSeedC1 (0x4F, 0xD1, 0xC5);
 const QColor defaultSeedC2 (0x6B, 0x46, 0xC1);
 } // namespace
 
-void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
+void DreamscapeController::loadSavedPresets (const QStringList& earlierNotices)
 {
     PresetManager::MigrationReport older;
     presets.migrateLegacyPresetsIfNeeded (&older);
@@ -59,14 +59,15 @@ void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
     if (! older.writeFailure.empty())
         olderNotice = "Couldn't save your presets: " + QString::fromStdString (older.writeFailure);
     else if (older.fileUnreadable)
-        olderNotice = QStringLiteral (
-            "Couldn't read ~/.vantelo/custom-presets.json — no older presets imported; tried again next start.");
+        olderNotice = QStringLiteral ("Couldn't read ~/.vantelo/custom-presets.json (%1) — no older presets imported; tried "
+                                      "again next start.")
+                          .arg (QString::fromStdString (older.unreadableCause));
     else if (older.skipped == 1)
         olderNotice = QStringLiteral ("Couldn't read one older preset — it was not imported.");
     else if (older.skipped > 1)
         olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
     pendingNotices.clear();
-    for (const QString& text : { settingsNotice, notice, olderNotice })
+    for (const QString& text : earlierNotices + QStringList { notice, olderNotice })
         if (! text.isEmpty())
             pendingNotices.push_back (text);
     if (pendingNotices.empty())

@@ -92,7 +92,9 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                 const bool saved = saveEngineOutputVia (
                     engineAccess.handle(),
                     path,
-                    [this, &path] (const std::string& staged) { return outputFolder.placeResult (staged, path); },
+                    [this, &path] (const std::string& staged, const std::string& to) {
+                        return outputFolder.placeResult (staged, path, to);
+                    },
                     [&savedFile] (int fd) { savedFile = ::fcntl (fd, F_DUPFD_CLOEXEC, 0); },
                     error,
                     &refused);

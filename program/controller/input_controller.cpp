@@ -77,9 +77,11 @@ InputController::InputController (ui::InputWindow windowProps, const SharedState
     });
     inputProgressTimer.setInterval (33);
     QObject::connect (&inputProgressTimer, &QTimer::timeout, [this] { onInputTick(); });
-    engineState.setCropFallbackHandler ([poster = uiPoster, this] {
-        poster.post ([this] {
-            toast (QStringLiteral ("Couldn't trim the sample — generating from the full file instead."), ToastKind::warning);
+    engineState.setCropFallbackHandler ([poster = uiPoster, this] (const std::string& why) {
+        poster.post ([this, why] {
+            toast (QStringLiteral ("Couldn't trim the sample (%1) — generating from the full file instead.")
+                       .arg (QString::fromStdString (why)),
+                   ToastKind::warning);
         });
     });
 }

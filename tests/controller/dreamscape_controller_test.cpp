@@ -474,8 +474,9 @@ StartedProgram startedAsTheProgramStarts()
 
 // A store the user relies on that cannot be used is said in the window with its cause, not
 // only on standard error: a settings file that is not JSON, a configuration folder that is
-// a neighbour's link in a shared folder (then nothing of the neighbour's is used and the
-// program runs on its defaults), a presets file that is one.
+// a neighbour's link in a shared folder or that other users may write to (then nothing of
+// the neighbour's is used and the program runs on its defaults), a presets file that is a
+// neighbour's link, a folder for the results that cannot be made.
 TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
 {
     struct Case
@@ -520,6 +521,31 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
               return "Couldn't use the configuration folder " + QString::fromStdString ((config / "vantelo").string())
                   + ": it leads through '" + QString::fromStdString (config.string())
                   + "', another user's link in a shared folder — settings and presets are the defaults and are not kept.";
+          } },
+        { "configuration folder others may write to",
+          false,
+          [&] (const fs::path&, const fs::path& config) {
+              fs::create_directories (config / "vantelo");
+              ::chmod ((config / "vantelo").c_str(), 0777);
+              std::ofstream (config / "vantelo" / "app-settings.json") << planted;
+              std::ofstream (config / "vantelo" / "custom-presets-native.json") << presets;
+          },
+          [] (const fs::path& config) {
+              return "Couldn't use the configuration folder " + QString::fromStdString ((config / "vantelo").string())
+                  + ": other users may write to it (its permissions are 0777, with no sticky bit), so a file in it could be "
+                    "theirs — settings and presets are the defaults and are not kept.";
+          } },
+        { "results folder that cannot be made",
+          false,
+          [] (const fs::path&, const fs::path&) {
+              const fs::path home = std::getenv ("HOME");
+              fs::create_directories (home);
+              std::ofstream (home / ".local") << "a file where a folder would be";
+          },
+          [] (const fs::path&) {
+              // * stands for the folder's name, as the window marks it.
+              return QStringLiteral ("Couldn't use a folder for the results: the folder * cannot be made (Not a directory) — "
+                                     "results are kept in memory until saved elsewhere.");
           } },
         { "presets file a neighbour's link",
           true,

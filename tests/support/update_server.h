@@ -91,6 +91,10 @@ class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/tohttp/"):
             self.send_response(302); self.send_header("Location", "http://127.0.0.1:9/newer/latest-linux.json"); self.end_headers(); return
+        if self.path.startswith("/bigheaders/"):
+            # A header line of 300,000 bytes, past any client's bound.
+            self.send_response(200); self.send_header("X-Filler", "x" * 300000)
+            self.end_headers(); self.wfile.write(b"{}"); return
         if self.path.startswith("/garbage/"):
             # A reply that is not HTTP at all: no status line, text and NULs.
             self.wfile.write(b"GARBAGE\0\0\0 not a reply\r\n\r\n"); self.wfile.flush(); self.close_connection = True; return

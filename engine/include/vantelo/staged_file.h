@@ -49,16 +49,47 @@ inline std::string stagedPrefixFor (const std::string& destination)
     return folder + "." + name.substr (0, keep) + ".vantelo-";
 }
 
-/** The mode a staged file that is to take destination's name is made with. For a new
-    name 0666, as any program makes a file, so that the kernel gives it what every new file
-    in that folder gets (the umask, or the folder's default access list); one that is to
-    replace a file is made private and given that file's attributes (keepAttributesOf)
-    before any byte is written, so that it is never more open than the file it replaces. */
-inline int stagedCreationMode (const std::string& destination)
+/** The name, without any folder, that a staged file for name in the open folder begins
+    with: a dot, the name and ".vantelo-", cut short (at a whole UTF-8 character) only where
+    the six random letters would take it past the folder's file-system name limit. */
+inline std::string stagedNameFor (int folderFd, const std::string& name)
+{
+    constexpr size_t added = 1 + 9 + kStagedNameRandomLength; // ".", ".vantelo-", the random letters
+    const long nameMax = ::fpathconf (folderFd, _PC_NAME_MAX);
+    const size_t nameLimit = nameMax > 0 ? static_cast<size_t> (nameMax) : 255;
+    size_t keep = name.size();
+    if (nameLimit > added)
+        keep = std::min (keep, nameLimit - added);
+    keep = std::max<size_t> (keep, 1);
+    while (keep > 1 && keep < name.size() && (static_cast<unsigned char> (name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr (0, keep) + ".vantelo-";
+}
+
+/** The mode a staged file that is to take the name of name in the open folder is made
+    with. For a new name 0666, as any program makes a file, so that the kernel gives it
+    what every new file in that folder gets (the umask, or the folder's default access
+    list); one that is to replace a file is made private and given that file's attributes
+    (keepAttributesOf) before any byte is written, so that it is never more open than the
+    file it replaces. */
+inline int stagedCreationMode (int folderFd, const std::string& name)
 {
     struct stat there
     {};
-    return ::lstat (destination.c_str(), &there) == 0 && S_ISREG (there.st_mode) ? 0600 : 0666;
+    return ::fstatat (folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (there.st_mode) ? 0600 : 0666;
+}
+
+/** The same for a destination given as a path. */
+inline int stagedCreationMode (const std::string& destination)
+{
+    return stagedCreationMode (AT_FDCWD, destination);
+}
+
+/** A name by which the calls that take no folder (extended attributes) reach name in the
+    open folder, or name itself from the working folder. */
+inline std::string nameInFolder (int folderFd, const std::string& name)
+{
+    return folderFd == AT_FDCWD ? name : "/proc/self/fd/" + std::to_string (folderFd) + "/" + name;
 }
 
 namespace staged_attributes
@@ -154,17 +185,18 @@ inline void withdrawOwningGroup (std::string& list)
     back as any other file whose group cannot be kept; EACCES: this process may not read
     it, nor so its attributes, whether or not it has any); then the new file must not take
     its name. Everything is read before anything of the new file changes. */
-inline int keepAttributesOf (int fd, const std::string& destination, bool takeOver = false)
+inline int keepAttributesOf (int fd, int folderFd, const std::string& name, bool takeOver = false)
 {
     namespace attr = staged_attributes;
     struct stat there
     {};
-    if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
+    if (::fstatat (folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (there.st_mode))
         return 0;
+    const std::string destination = nameInFolder (folderFd, name);
     // The user's own file that the user may not read gives the same answer whether or not
     // it has attributes, which could not be read. Another user's is refused as such, or
     // taken back (its attributes, where it has any, still cannot be read).
-    if (::faccessat (AT_FDCWD, destination.c_str(), R_OK, AT_EACCESS) != 0)
+    if (::faccessat (folderFd, name.c_str(), R_OK, AT_EACCESS) != 0)
     {
         if (there.st_uid == ::geteuid())
             return errno;
@@ -189,8 +221,8 @@ inline int keepAttributesOf (int fd, const std::string& destination, bool takeOv
         else
             attr::withdrawOwningGroup (list);
     }
-    for (const auto& [name, value] : userAttributes)
-        if (::fsetxattr (fd, name.c_str(), value.data(), value.size(), 0) != 0)
+    for (const auto& [attribute, value] : userAttributes)
+        if (::fsetxattr (fd, attribute.c_str(), value.data(), value.size(), 0) != 0)
             return errno;
     // The new file may have taken entries from the folder's default list that the file it
     // replaces does not give: its list is the replaced file's, or none.
@@ -202,6 +234,23 @@ inline int keepAttributesOf (int fd, const std::string& destination, bool takeOv
     if (::fchmod (fd, mode) != 0)
         return errno;
     return 0;
+}
+
+/** The same for a destination given as a path. */
+inline int keepAttributesOf (int fd, const std::string& destination, bool takeOver = false)
+{
+    return keepAttributesOf (fd, AT_FDCWD, destination, takeOver);
+}
+
+/** Makes a rename into the open folder durable: a crash after it cannot bring back the old
+    entry, or leave the name with nothing. The renamed file itself is synced before. */
+inline void syncFolder (int folderFd)
+{
+    const int dir = ::openat (folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    ::fsync (dir);
+    ::close (dir);
 }
 
 /** Makes a rename into path's folder durable: a crash after it cannot bring back the old
@@ -228,24 +277,29 @@ enum class StagedStep
     abandoned
 };
 
-/** Makes a new file at prefix followed by six random letters or digits, with the given
-    permission bits, never through a link. note (path, StagedStep::begin, -1) is called
-    before the file is made (so that no kill can leave it unnoted), note (path,
-    StagedStep::made, fd) once it exists, and note (path, StagedStep::abandoned, -1) when
-    that name could not be used. The descriptor, or -1 with path empty and errno kept. */
+/** Makes a new file in the open folder named prefix (a name, no folder) followed by six
+    random letters or digits, with the given permission bits, never through a link; name
+    receives its name there. The note is told the file's path as shown + name (shown: the
+    folder's text, ending in a slash): note (path, StagedStep::begin, -1) before the file is
+    made (so that no kill can leave it unnoted), note (path, StagedStep::made, fd) once it
+    exists, and note (path, StagedStep::abandoned, -1) when that name could not be used. The
+    descriptor, or -1 with name empty and errno kept. */
 template <typename Note>
-int createStagedName (const std::string& prefix, std::string& path, Note&& note, int mode = 0600)
+int createStagedNameIn (int folderFd, const std::string& shown, const std::string& prefix, std::string& name, Note&& note,
+                        int mode = 0600)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 names { std::random_device {}() };
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        path = prefix;
+        name = prefix;
         for (int i = 0; i < kStagedNameRandomLength; ++i)
-            path += letters[names() % (sizeof (letters) - 1)];
+            name += letters[names() % (sizeof (letters) - 1)];
+        const std::string path = shown + name;
         note (path, StagedStep::begin, -1);
-        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t> (mode));
+        const int fd = ::openat (
+            folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t> (mode));
         if (fd >= 0)
         {
             note (path, StagedStep::made, fd);
@@ -256,8 +310,16 @@ int createStagedName (const std::string& prefix, std::string& path, Note&& note,
         if (error != EEXIST)
             break;
     }
-    path.clear();
+    name.clear();
     errno = error;
     return -1;
+}
+
+/** The same with prefix a path (its folder reached by name from the working folder);
+    path receives the new file's path. */
+template <typename Note>
+int createStagedName (const std::string& prefix, std::string& path, Note&& note, int mode = 0600)
+{
+    return createStagedNameIn (AT_FDCWD, std::string(), prefix, path, std::forward<Note> (note), mode);
 }
 } // namespace vantelo

@@ -91,6 +91,7 @@ TEST_F (UpdateServerTest, ManifestOutcomesNameTheirCause)
         { "nested", Status::Failed, "a manifest over 65536 bytes" },
         { "tohttp", Status::Failed, "a redirect to http refused" },
         { "garbage", Status::Failed, "a reply from the update server that is not HTTP" },
+        { "bigheaders", Status::Failed, "a reply from the update server whose headers are too large" },
         { "loop", Status::Failed, "too many redirects" },
         { "nodownload", Status::Failed, "a manifest without a Linux download" },
         { "emptyurl", Status::Failed, "a manifest without a Linux download" },
@@ -140,6 +141,8 @@ TEST_F (UpdateServerTest, ServersThatFailToAnswerNameTheirCause)
     EXPECT_EQ (causeAt (UpdateServer::shared().base ("newer"), "/etc/ssl/certs/ca-certificates.crt"),
                "the update server's certificate not trusted");
     EXPECT_EQ (causeAt ("https://127.0.0.1:9", ours), "no connection to the update server");
+    // An address that is not https is refused as such, not as a redirect.
+    EXPECT_EQ (causeAt ("http://127.0.0.1:9", ours), "an update address over http refused (only https is used)");
 
     // Each waits out the five seconds: one server never answers, the other sends a byte
     // every two seconds.

@@ -36,7 +36,10 @@ protected:
         input = soundfiles::tone ("input4s", "wav", 44100, 2, 4.0, { "-b", "16" });
         engine = vantelo_engine_create();
         in.setEngine (engine);
-        in.setCropFallbackHandler ([this] { ++fallbacks; });
+        in.setCropFallbackHandler ([this] (const std::string& why) {
+            ++fallbacks;
+            fallbackWhy = why;
+        });
     }
     void TearDown() override { vantelo_engine_destroy (engine); }
 
@@ -56,6 +59,7 @@ protected:
     std::mutex engineLock;
     int loads = 0;
     int fallbacks = 0;
+    std::string fallbackWhy;
     std::atomic<bool> cancel { false };
     EngineInput in { engineLock, [this] (VanteloEngine* e, const char* path, double maxSeconds, double* length) {
                         ++loads;
@@ -133,6 +137,8 @@ TEST_F (EngineInputTest, FallsBackToTheWholeFileWhenNoCropCanBeMade)
     EXPECT_FALSE (in.prepareEngineInput (input, 4.0, SampleRegion { 1.0, 3.0 }, &cancel, failed));
     EXPECT_FALSE (failed);
     EXPECT_EQ (fallbacks, 1);
+    // The fallback says why, for the window to say it.
+    EXPECT_EQ (fallbackWhy.rfind ("there is no temporary folder (", 0), 0u) << fallbackWhy;
     EXPECT_EQ (in.engineInputPath, input);
     EXPECT_NEAR (vantelo_get_duration (engine), 4.0f, 0.01f);
 

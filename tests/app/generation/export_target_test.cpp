@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,9 @@
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include <atomic>
 #include <mutex>
@@ -60,8 +64,41 @@ std::atomic<bool> watchingDiskSteps { false };
 std::mutex diskStepsMutex;
 std::vector<DiskStep> diskSteps;
 
+/** What a test does at a moment of a write (stagedMoment below), once. */
+std::mutex momentMutex;
+int momentAwaited = 0;
+std::function<void()> momentAction;
+
+/** A moment of a write between the judgement of its path and its rename: 1 a staged file
+    (".NAME.vantelo-XXXXXX") is about to be made, 2 one is flushed to the disk. */
+void stagedMoment (int moment)
+{
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> lock (momentMutex);
+        if (moment != momentAwaited || ! momentAction)
+            return;
+        action = std::exchange (momentAction, {});
+    }
+    action();
+}
+
+bool isStagedName (const char* path)
+{
+    return path != nullptr && std::strstr (path, ".vantelo-") != nullptr;
+}
+
+bool isStagedFile (int fd)
+{
+    char name[4096];
+    const ssize_t n = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), name, sizeof name - 1);
+    return n > 0 && (name[n] = '\0', isStagedName (name));
+}
+
 void noteFlush (int fd)
 {
+    if (isStagedFile (fd))
+        stagedMoment (2);
     struct stat st
     {};
     if (watchingDiskSteps.load() && ::fstat (fd, &st) == 0)
@@ -71,14 +108,27 @@ void noteFlush (int fd)
     }
 }
 
-void noteRename (int folder, const char* from, const char* to)
+/** The path a rename's new name is at, however the program reached its folder (by a path,
+    by a folder it holds open, or by the process's link to that folder). */
+std::string renamedTo (int folder, const char* to)
+{
+    const fs::path given (to);
+    fs::path parent = given.parent_path();
+    if (! given.is_absolute() && folder != AT_FDCWD)
+        parent = fs::path ("/proc/self/fd") / std::to_string (folder) / parent;
+    std::error_code ec;
+    const fs::path real = fs::canonical (parent.empty() ? fs::path (".") : parent, ec);
+    return ec ? std::string (to) : (real / given.filename()).string();
+}
+
+void noteRename (int folder, const char* from, int toFolder, const char* to)
 {
     struct stat st
     {};
     if (watchingDiskSteps.load() && ::fstatat (folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         std::lock_guard<std::mutex> lock (diskStepsMutex);
-        diskSteps.push_back ({ false, st.st_dev, st.st_ino, to });
+        diskSteps.push_back ({ false, st.st_dev, st.st_ino, renamedTo (toFolder, to) });
     }
 }
 } // namespace
@@ -98,21 +148,50 @@ extern "C" int fdatasync (int fd)
     return int (::syscall (SYS_fdatasync, fd));
 }
 
+/** An open of path in folder with its flags and the rest of its arguments (the mode, where
+    a file may be made), noting the moment a staged file is about to be made. */
+static int openNotingStaged (int folder, const char* path, int flags, va_list rest)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (rest, mode_t) : 0;
+    if ((flags & O_CREAT) != 0 && isStagedName (path))
+        stagedMoment (1);
+    return int (::syscall (SYS_openat, folder, path, flags, mode));
+}
+
+// A staged file's making passes through these, so that a test can act just before it.
+extern "C" int open (const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const int fd = openNotingStaged (AT_FDCWD, path, flags, rest);
+    va_end (rest);
+    return fd;
+}
+
+extern "C" int openat (int folder, const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const int fd = openNotingStaged (folder, path, flags, rest);
+    va_end (rest);
+    return fd;
+}
+
 extern "C" int rename (const char* from, const char* to) noexcept
 {
-    noteRename (AT_FDCWD, from, to);
+    noteRename (AT_FDCWD, from, AT_FDCWD, to);
     return int (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 extern "C" int renameat (int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
-    noteRename (fromFolder, from, to);
+    noteRename (fromFolder, from, toFolder, to);
     return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
 extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
 {
-    noteRename (fromFolder, from, to);
+    noteRename (fromFolder, from, toFolder, to);
     return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }
 
@@ -400,15 +479,55 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
                        return std::string ("the source cannot be read");
                    return copyFileStaged (src, dst, &why) ? std::string ("copied") : loggedText (why);
                }),
-               dst + ": the folder is read-only");
+               dst + ": the folder's permissions do not let you write in it");
     fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ (read (dst), "old contents");
     EXPECT_EQ (entries (dir / "sub"), 1u);
 }
 
+// Under a file-size limit of the process's own (ulimit -f), every export that passes it
+// says so with the limit, not only "File too large", and leaves no file.
+TEST_F (ExportTargetTest, AnExportPastTheFileSizeLimitNamesTheLimit)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const std::string dst = (dir / "sub" / "x.wav").string();
+    const auto told = [&] (const std::function<bool (std::string&)>& write) {
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return std::string ("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close (fds[0]);
+            std::signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit { 64 * 1024, 64 * 1024 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            std::string why;
+            const std::string said = write (why) ? std::string ("written") : loggedText (why);
+            const ssize_t n = ::write (fds[1], said.data(), said.size());
+            ::_exit (n == ssize_t (said.size()) ? 0 : 1);
+        }
+        ::close (fds[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read (fds[0], buffer, sizeof buffer)) > 0;)
+            said.append (buffer, size_t (n));
+        ::close (fds[0]);
+        ::waitpid (child, nullptr, 0);
+        return said;
+    };
+    const std::string limit = "File too large: it would pass the file-size limit of 64 KB set for this program (ulimit -f)";
+    EXPECT_EQ (told ([&] (std::string& why) { return copyFileStaged (result.path, dst, &why); }), dst + ": " + limit);
+    EXPECT_EQ (told ([&] (std::string& why) { return writeEngineOutput (result.engine.get(), dst, 1, 16, &why); }),
+               dst + ": " + limit);
+    EXPECT_EQ (entries (dir / "sub"), 0u);
+}
+
 // A file the user may write, in a folder the user may not write into: every export (a
-// copy, a conversion, from the library or from memory) says that the folder is
-// read-only, not that the file's permission was denied, and leaves the file as it was.
+// copy, a conversion, from the library or from memory) says that the folder's permissions
+// withhold writing in it (not that it is read-only, nor that the file's permission was
+// denied), and leaves the file as it was.
 TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
 {
     const SavedResult result ((dir / "vantelo_1_0.wav").string());
@@ -424,7 +543,7 @@ TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
     for (const auto& f : some)
         for (const char* from : { "library", "memory" })
             expected += std::string (from) + " " + quotedName ((dir / "sub" / ("x." + std::string (f.ext))).string())
-                + ": the folder is read-only; the user's own audio\n";
+                + ": the folder's permissions do not let you write in it; the user's own audio\n";
     EXPECT_EQ (other_user::seenByAnotherUser ([&] {
                    std::string told;
                    for (const auto& f : some)
@@ -674,7 +793,11 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
         const std::string saved = (dir / "sub" / "vantelo_2_0.wav").string();
         int error = 0;
         ASSERT_TRUE (saveEngineOutputVia (
-            engine, saved, [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; }, {}, error));
+            engine,
+            saved,
+            [&] (const std::string& staged, const std::string& to) { return std::rename (staged.c_str(), to.c_str()) == 0; },
+            {},
+            error));
         EXPECT_EQ (modeOf (saved), 0666 & ~mask) << "library file, umask " << mask;
         fs::remove (saved);
     }
@@ -1123,7 +1246,7 @@ TEST_F (ExportTargetTest, ANewExportGetsWhatAnyNewFileInItsFolderGets)
             ASSERT_TRUE (saveEngineOutputVia (
                 result.engine.get(),
                 saved,
-                [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; },
+                [&] (const std::string& staged, const std::string& to) { return std::rename (staged.c_str(), to.c_str()) == 0; },
                 {},
                 error));
             EXPECT_EQ (modeOf (saved), mode) << label << ", library file";
@@ -1244,8 +1367,8 @@ std::vector<WritingRoad> writingRoads (const SavedResult& result)
                        "vantelo_2_0.wav",
                        [&result] (const std::string& path, std::string& why) {
                            int error = 0;
-                           const auto place = [&path] (const std::string& staged) {
-                               return own_files::moveIntoPlace (staged, path, std::nullopt);
+                           const auto place = [] (const std::string& staged, const std::string& to) {
+                               return own_files::moveIntoPlace (staged, to, std::nullopt);
                            };
                            return saveEngineOutputVia (result.engine.get(), path, place, {}, error, &why);
                        },
@@ -1531,6 +1654,74 @@ TEST_F (ExportTargetTest, OnePathHasOneAnswerOnEveryRoadThatWrites)
 // presets or the older presets file (nor the engine's input, through any entry), nor to
 // make the configuration, results or trimmed inputs' folder. A path that the kernel would
 // not resolve reads nothing; links the rule allows are followed.
+// A neighbour's own folder on the chosen path (in a sticky folder everyone may write to)
+// is judged fit; then, just before the staged file is made, or as it is flushed to the
+// disk, the neighbour moves it away and puts in its place a link of theirs to a folder of
+// the user's. On every writing road the user's folder is left as it was: the write ends in
+// the folder it judged, or fails saying that its folder was moved, leaving nothing there.
+TEST_F (ExportTargetTest, AFolderSwappedForALinkAfterItWasJudgedIsNeverWrittenThrough)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const auto shared = dir / "shared", nb = shared / "nb", moved = shared / "nb-moved", users = dir / "users";
+    const std::string own = "the user's own";
+    const auto namesIn = [] (const fs::path& folder) {
+        std::set<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator (folder, ec))
+            found.insert (e.path().filename().string());
+        return found;
+    };
+    for (const auto& road : writingRoads (result))
+        for (const int moment : { 1, 2 })
+        {
+            const std::string label = road.label + ", swapped " + (moment == 1 ? "as the staged file is made" : "at its flush");
+            fs::remove_all (shared);
+            fs::remove_all (users);
+            fs::create_directories (nb);
+            fs::create_directories (users);
+            ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+            if (::geteuid() == 0)
+            {
+                ASSERT_EQ (::chown (nb.c_str(), other_user::nobody, other_user::nogroup), 0);
+            }
+            std::ofstream (users / road.name, std::ios::binary) << own;
+            bool swapped = false;
+            {
+                std::lock_guard<std::mutex> lock (momentMutex);
+                momentAwaited = moment;
+                momentAction = [&] {
+                    swapped = true;
+                    fs::rename (nb, moved);
+                    fs::create_symlink (users, nb);
+                    if (::geteuid() == 0)
+                        ::lchown (nb.c_str(), other_user::nobody, other_user::nogroup);
+                };
+            }
+            std::string why;
+            const bool ok = road.write ((nb / road.name).string(), why);
+            {
+                std::lock_guard<std::mutex> lock (momentMutex);
+                momentAwaited = 0;
+                momentAction = {};
+            }
+            EXPECT_TRUE (swapped) << label;
+            EXPECT_EQ (namesIn (users), std::set<std::string> { road.name }) << label;
+            EXPECT_EQ (read (users / road.name), own) << label;
+            if (ok)
+            {
+                EXPECT_EQ (namesIn (moved), std::set<std::string> { road.name }) << label;
+                EXPECT_GT (fs::file_size (moved / road.name), 0u) << label;
+            }
+            else
+            {
+                EXPECT_NE (why.find ("its folder was moved to " + quotedName (moved.string())), std::string::npos)
+                    << label << ": " << why;
+                EXPECT_EQ (namesIn (moved), std::set<std::string> {}) << label;
+            }
+        }
+}
+
 TEST_F (ExportTargetTest, NoNeighboursLinkLeadsAReadOrAFolderTheProgramMakes)
 {
     if (::geteuid() != 0)
@@ -1831,7 +2022,9 @@ TEST_F (ExportTargetTest, EveryExportIsOnTheDiskBeforeItTakesItsNameAndTheNameAf
               return saveEngineOutputVia (
                   engine,
                   path,
-                  [&] (const std::string& staged) { return own_files::moveIntoPlace (staged, path, std::nullopt); },
+                  [&] (const std::string& staged, const std::string& to) {
+                      return own_files::moveIntoPlace (staged, to, std::nullopt);
+                  },
                   {},
                   error);
           } },

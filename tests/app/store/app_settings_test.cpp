@@ -1,4 +1,5 @@
 #include "store/app_settings.h"
+#include "store/preset_manager.h"
 #include "support/config_scratch.h"
 #include "support/other_user.h"
 #include "support/sound_files.h"
@@ -52,6 +53,8 @@ TEST (AppSettings, ConfigurationFolderRule)
         const auto dir = AppSettings().appDataDirectory();
         EXPECT_EQ (dir.filename(), "vantelo");
         EXPECT_EQ (dir.parent_path().filename(), ".config");
+        // In the home the results' folder is in ($HOME), whatever the user database says.
+        EXPECT_EQ (dir.parent_path().parent_path(), scratch.root / "home");
     }
 }
 
@@ -489,4 +492,70 @@ TEST (AppSettings, BackgroundSavesLandInOrderAndReportFailures)
     EXPECT_FALSE (outcomes[0].first);
     EXPECT_EQ (outcomes[0].second, std::strerror (ENOTDIR));
     EXPECT_EQ (ScratchConfig::read (scratch.configDir()), "a file where the folder was");
+}
+
+// A configuration folder that other users may write to, with no sticky bit to keep their
+// entries apart, is not the user's alone: a neighbour's settings file there (steering the
+// export folder) is not read, a neighbour's link planted as the settings or presets file
+// is not written through, and the window's notice and the one line on standard error name
+// the folder and why. The settings of the run stay in memory. A sticky folder, and one
+// only the user (or the user's own group) may write to, are used as ever.
+TEST (AppSettings, AConfigurationFolderOthersMayWriteToIsNeitherReadNorWritten)
+{
+    ScratchConfig scratch ("settings_open");
+    const fs::path folder = scratch.root / "open", important = scratch.root / "important.txt";
+    const std::string neighbours = R"({"lastExportDir": "/tmp/the-neighbours"})";
+    const struct
+    {
+        mode_t mode;
+        bool trusted;
+    } cases[] = { { 0777, false }, { 0757, false }, { 01777, true }, { 0700, true }, { 0770, true } };
+    for (const auto& c : cases)
+    {
+        char bits[8];
+        std::snprintf (bits, sizeof bits, "%04o", unsigned (c.mode));
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+        ASSERT_EQ (::chmod (folder.c_str(), c.mode), 0);
+        ScratchConfig::write (important, "the user's own");
+        ScratchConfig::write (folder / "app-settings.json", neighbours);
+        if (! c.trusted)
+            fs::create_symlink (important, folder / "custom-presets-native.json");
+
+        testing::internal::CaptureStderr();
+        AppSettings settings (folder.string());
+        settings.load();
+        std::string settingsWhy, presetsWhy;
+        const bool settingsSaved = settings.setExportFormat (vantelo::ExportFormat::flac, &settingsWhy);
+        PresetManager presets (folder.string());
+        CustomPresetDef preset;
+        preset.id = "id-1";
+        preset.name = "Rain";
+        preset.styleId = "nuage";
+        const bool presetSaved = presets.saveCustomPreset (preset, &presetsWhy);
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (settingsSaved, c.trusted) << bits << ": " << settingsWhy;
+        EXPECT_EQ (presetSaved, c.trusted) << bits << ": " << presetsWhy;
+        EXPECT_EQ (ScratchConfig::read (important), "the user's own") << bits;
+        if (c.trusted)
+        {
+            EXPECT_EQ (settings.loadProblem, "") << bits;
+            EXPECT_EQ (settings.lastExportDir, "/tmp/the-neighbours") << bits;
+            continue;
+        }
+        const std::string cause = std::string ("other users may write to it (its permissions are ") + bits
+            + ", with no sticky bit), so a file in it could be theirs";
+        EXPECT_EQ (settings.lastExportDir, "") << bits;
+        EXPECT_EQ (ScratchConfig::read (folder / "app-settings.json"), neighbours) << bits;
+        EXPECT_EQ (settings.loadProblem,
+                   "Couldn't use the configuration folder " + folder.string() + ": " + cause
+                       + " — settings and presets are the defaults and are not kept.")
+            << bits;
+        EXPECT_NE (err.find ("[Vantelo] Cannot use the configuration folder " + folder.string() + ": " + cause + "\n"),
+                   std::string::npos)
+            << err;
+        EXPECT_NE (settingsWhy.find (cause), std::string::npos) << settingsWhy;
+        EXPECT_NE (presetsWhy.find (cause), std::string::npos) << presetsWhy;
+    }
 }

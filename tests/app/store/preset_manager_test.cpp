@@ -470,6 +470,9 @@ TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
         EXPECT_EQ (migrate (&err, &report), 0);
         EXPECT_TRUE (report.fileUnreadable);
         EXPECT_EQ (err.rfind ("[Vantelo] Legacy preset migration failed: ", 0), 0u) << err;
+        // The window is told the same cause as standard error.
+        EXPECT_FALSE (report.unreadableCause.empty());
+        EXPECT_NE (err.find ("failed: " + report.unreadableCause + "\n"), std::string::npos) << err;
         EXPECT_FALSE (fs::exists (file())); // not marked done
         EXPECT_EQ (fs::symlink_status (legacyFile()).type(), kind); // and the older file untouched
     }

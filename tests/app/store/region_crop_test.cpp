@@ -171,6 +171,59 @@ TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
     }
 }
 
+// Where another user holds both names in the shared temporary folder (a folder of theirs
+// at the shared one, a link at the user's own), the trimmed inputs go to a new folder
+// private from its making, which no one could have named first; the crops that a process
+// no longer running left in such a folder are removed at the next clean-up, and the
+// folder with them. Without any temporary folder the failure says why.
+TEST_F (CropFiles, NamesHeldByAnotherUserLeadToANewPrivateFolder)
+{
+    fs::create_directories (tmp / "theirs");
+    fs::create_directory_symlink (tmp / "theirs", tmp / ("vantelo_input-" + std::to_string (geteuid())));
+    if (::geteuid() == 0)
+    {
+        fs::create_directories (tmp / "vantelo_input");
+        ASSERT_EQ (chmod (tmp.c_str(), 01777), 0);
+        ASSERT_EQ (chown ((tmp / "vantelo_input").c_str(), 65534, 65534), 0);
+        ASSERT_EQ (lchown ((tmp / ("vantelo_input-" + std::to_string (geteuid()))).c_str(), 65534, 65534), 0);
+    }
+    else
+        std::ofstream (tmp / "vantelo_input") << "not a folder"; // as a name another user holds
+
+    const std::string dir = vantelo_crop::cropDirectory();
+    const std::string name = fs::path (dir).filename().string();
+    EXPECT_EQ (fs::path (dir).parent_path(), tmp);
+    ASSERT_EQ (name.size(), std::string ("vantelo_input-XXXXXX").size()) << dir;
+    EXPECT_EQ (name.rfind ("vantelo_input-", 0), 0u) << dir;
+    struct stat st
+    {};
+    ASSERT_EQ (lstat (dir.c_str(), &st), 0);
+    EXPECT_TRUE (S_ISDIR (st.st_mode));
+    EXPECT_EQ (st.st_mode & 07777, 0700u);
+    EXPECT_EQ (st.st_uid, geteuid());
+    EXPECT_EQ (vantelo_crop::cropDirectory(), dir); // one folder for the process
+
+    const std::string source = makeSource (1.0), crop = vantelo_crop::newCropPath();
+    EXPECT_EQ (fs::path (crop).parent_path(), fs::path (dir));
+    EXPECT_TRUE (vantelo_crop::writeCroppedWavF32 (source, crop, 0.25, 0.75, nullptr)) << vantelo_crop::cropFailure();
+    EXPECT_TRUE (fs::is_empty (tmp / "theirs"));
+
+    // Another process's folder whose crops are no one's now.
+    const auto earlier = tmp / "vantelo_input-aB3dE9";
+    fs::create_directory (earlier);
+    ASSERT_EQ (chmod (earlier.c_str(), 0700), 0);
+    std::ofstream (earlier / "vantelo_crop_0_1_0.wav") << "x";
+    vantelo_crop::cleanupCropFiles();
+    EXPECT_FALSE (fs::exists (earlier));
+    EXPECT_TRUE (fs::is_directory (dir));
+
+    // No temporary folder at all: said, not left blank.
+    std::ofstream (tmp / "plain") << "x";
+    ScopedEnv noFolder ("TMPDIR", (tmp / "plain" / "sub").string());
+    EXPECT_EQ (vantelo_crop::newCropPath(), "");
+    EXPECT_NE (vantelo_crop::cropFailure(), "");
+}
+
 TEST_F (CropFiles, WritesTheRegionAsFloatWav)
 {
     const std::string source = makeSource (4.0);

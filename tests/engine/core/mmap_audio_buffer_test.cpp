@@ -70,20 +70,25 @@ TEST (MmapAudioBuffer, UnsafeOrImpossibleFilesFallBackToAnonymousMemory)
     // A live file of another buffer (or anyone else) must not be truncated either.
     std::ofstream (bufferFile (dir, 1)) << "busy";
 
+    // A folder that cannot be reached is named first, with why.
     struct Case
     {
         std::string folder;
-        int expectedLines;
-    } cases[] = { { dir, 2 }, { dir + "/does/not/exist", 2 }, { std::string (600, 'x'), 2 } };
+        std::string cause;
+    } cases[] = { { dir, "" },
+                  { dir + "/does/not/exist", "No such file or directory" },
+                  { std::string (600, 'x'), "File name too long" } };
     for (const auto& c : cases)
     {
         MmapAudioBuffer buffer;
         testing::internal::CaptureStderr();
         buffer.allocateImpl (2, 1000, c.folder.c_str());
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ (err,
-                   "[MmapAudioBuffer] File-backed alloc failed for ch 0, falling back to anonymous\n"
-                   "[MmapAudioBuffer] File-backed alloc failed for ch 1, falling back to anonymous\n");
+        EXPECT_EQ (
+            err,
+            (c.cause.empty() ? std::string() : "[Vantelo] The temporary folder '" + c.folder + "' is not used: " + c.cause + "\n")
+                + "[MmapAudioBuffer] File-backed alloc failed for ch 0, falling back to anonymous\n"
+                  "[MmapAudioBuffer] File-backed alloc failed for ch 1, falling back to anonymous\n");
         EXPECT_FALSE (buffer.fileBacked);
         EXPECT_TRUE (buffer.allChannelsMapped());
         buffer.channel (0)[0] = 1.0f;

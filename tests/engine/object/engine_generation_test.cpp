@@ -268,6 +268,35 @@ TEST_F (MonoRoad, TemporaryDirectoryHoldsOneFilePerChannelUntilCleared)
     EXPECT_TRUE (std::filesystem::is_empty (dir));
 }
 
+// The temporary folder is walked as any folder the engine writes to: given as another
+// user's link in a shared sticky folder, it is not used (the buffers are held in memory,
+// and the line on standard error says why), and nothing of the user's lands where the
+// neighbour chose.
+TEST_F (MonoRoad, ATemporaryFolderThroughANeighboursLinkIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    namespace fs = std::filesystem;
+    const fs::path shared = folder + "/shared", theirs = folder + "/theirs";
+    fs::create_directories (shared);
+    fs::create_directories (theirs);
+    ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+    fs::create_directory_symlink (theirs, shared / "tmp");
+    ASSERT_EQ (::lchown ((shared / "tmp").c_str(), 65534, 65534), 0);
+    vantelo_set_temp_directory (engine, (shared / "tmp").c_str());
+    testing::internal::CaptureStderr();
+    const int rc = generateChain (engine, {}, minutesFor (2 * kRate));
+    const std::string err = testing::internal::GetCapturedStderr();
+    vantelo_set_temp_directory (engine, nullptr);
+    EXPECT_EQ (rc, 0);
+    EXPECT_TRUE (fs::is_empty (theirs));
+    EXPECT_NE (err.find ("[Vantelo] The temporary folder '" + (shared / "tmp").string()
+                         + "' is not used: it is another user's link in a shared folder\n"),
+               std::string::npos)
+        << err;
+    EXPECT_EQ (vantelo_get_output_num_samples (engine), 2 * kRate);
+}
+
 TEST (StereoRoad, EachChannelRunsItsOwnChain)
 {
     ScopedEngine engine;

@@ -9,11 +9,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -361,13 +363,153 @@ TEST (SaveAudio, ASaveOrConversionNamesWhatTheFileSystemOrPermissionsRefuseBefor
     ::chmod ((theirs / "closed.wav").c_str(), 0000);
     ::chmod ((theirs / "writeonly.wav").c_str(), 0200);
     ::chmod ((theirs / "shut").c_str(), 0600);
+    // ".." after that folder asks the folder to be searched too, as the kernel does: the same
+    // answer, and a load or a conversion from there is refused alike.
+    std::ofstream (theirs / "in.wav") << "the user's own audio";
+    ::chmod ((theirs / "in.wav").c_str(), 0644);
     const std::string seen = other_user::seenByAnotherUser ([&] {
+        const std::string through = (theirs / "shut" / ".." / "in.wav").string();
+        const int load = vantelo_load_audio (engine, through.c_str());
+        std::string loaded = std::to_string (load) + " " + vantelo_last_failure() + "\n";
+        const int convert = vantelo_convert_file (through.c_str(), (theirs / "x.wav").c_str(), 0, 24, nullptr, nullptr);
+        loaded += std::to_string (convert) + "\n";
         return answers (theirs / "closed.wav", theirs) + answers (theirs / "writeonly.wav", theirs)
-            + answers (theirs / "shut" / "x.wav", theirs);
+            + answers (theirs / "shut" / "x.wav", theirs) + answers (theirs / "shut" / ".." / "x.wav", theirs) + loaded;
     });
+    const std::string unsearchable = "the folder '" + (theirs / "shut").string() + "' cannot be searched (Permission denied)";
     EXPECT_EQ (seen,
                every ("-8 its permissions (000) do not let you read it, so what it carries beyond its bytes cannot be kept")
                    + every ("-8 its permissions (200) do not let you read it, so what it carries beyond its bytes cannot be kept")
-                   + every ("-8 the folder '" + (theirs / "shut").string() + "' cannot be searched (Permission denied)"));
+                   + every ("-8 " + unsearchable) + every ("-8 " + unsearchable) + std::to_string (VANTELO_LOAD_NO_FILE) + " "
+                   + unsearchable + "\n" + std::to_string (VANTELO_CONVERT_UNREADABLE) + "\n");
     ::chmod ((theirs / "shut").c_str(), 0700);
+}
+
+// A neighbour's own folder on the destination's path (in a sticky folder everyone may
+// write to) is judged fit, and then, before the write ends, moved away and a link of the
+// neighbour's put in its place that leads to a folder of the user's. The write acts on the
+// folder it judged: the finished file is in the moved folder, and the user's folder is as
+// it was, at every moment between the judgement and the rename (the staged file about to
+// be made, just made, written to, written whole), on every road a tool writes by. The same
+// path asked for again is then refused for the link.
+TEST (SaveAudio, ASaveOrConversionWritesIntoTheFolderItJudgedWhateverIsPutInItsPlaceMeanwhile)
+{
+    namespace fs = std::filesystem;
+    const auto dir = fixtures::freshFolder ("save_swapped");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    const std::string source = convert_test::floatSource (dir, "source.wav", 8000, 1, 8000);
+    const fs::path shared = fs::path (dir) / "shared", nb = shared / "nb", judged = shared / "nb-moved",
+                   users = fs::path (dir) / "users";
+    const std::vector<unsigned char> own { 'm', 'i', 'n', 'e' };
+
+    struct Swap
+    {
+        fs::path nb, judged, users;
+        int moment = 0; // which moment swaps: 1 and 2 the staging hook's steps, 3 the first progress, 4 the last
+        bool done = false;
+        void at (int now)
+        {
+            if (now != moment || done)
+                return;
+            done = true;
+            fs::rename (nb, judged);
+            fs::create_symlink (users, nb);
+            if (::geteuid() == 0)
+                ::lchown (nb.c_str(), other_user::nobody, other_user::nogroup);
+        }
+    } swap { nb, judged, users };
+    const auto hook = [] (const char*, int step, void* user) {
+        if (step == 1 || step == 2)
+            static_cast<Swap*> (user)->at (step);
+    };
+    const EngineProgressCallback progress = [] (float fraction, const char*, void* user) {
+        auto* s = static_cast<Swap*> (user);
+        s->at (3);
+        if (fraction >= 1.0f)
+            s->at (4);
+    };
+    std::vector<std::pair<std::string, std::function<int (const std::string&)>>> ways {
+        { "save", [&] (const std::string& to) { return vantelo_save_audio_with_progress (engine, to.c_str(), progress, &swap); } }
+    };
+    for (int format = 0; format < 4; ++format)
+        ways.push_back ({ std::string ("convert to ") + convert_test::extension (format), [&, format] (const std::string& to) {
+                             return vantelo_convert_file (source.c_str(), to.c_str(), format, 24, progress, &swap);
+                         } });
+
+    vantelo_set_staging_hook (hook, &swap);
+    struct HookReset
+    {
+        ~HookReset() { vantelo_set_staging_hook (nullptr, nullptr); }
+    } hookReset;
+    for (const auto& [way, writeTo] : ways)
+        for (const int moment : { 1, 2, 3, 4 })
+        {
+            const std::string label = way + ", swapped at moment " + std::to_string (moment);
+            fs::remove_all (shared);
+            fs::remove_all (users);
+            fs::create_directories (nb);
+            fs::create_directories (users);
+            ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+            ASSERT_EQ (::chmod (nb.c_str(), 0777), 0);
+            if (::geteuid() == 0)
+            {
+                ASSERT_EQ (::chown (nb.c_str(), other_user::nobody, other_user::nogroup), 0);
+            }
+            std::ofstream (users / "out", std::ios::binary).write (reinterpret_cast<const char*> (own.data()), 4);
+            swap.moment = moment;
+            swap.done = false;
+
+            EXPECT_EQ (writeTo ((nb / "out").string()), 0) << label << ": " << vantelo_last_failure();
+            EXPECT_TRUE (swap.done) << label;
+            EXPECT_EQ (folderEntries (users.string()), std::vector<std::string> { "out" }) << label;
+            EXPECT_EQ (fixtures::readBytes ((users / "out").string()), own) << label;
+            EXPECT_EQ (folderEntries (judged.string()), std::vector<std::string> { "out" }) << label;
+            EXPECT_GT (fs::file_size (judged / "out"), 44u) << label;
+        }
+
+    if (::geteuid() == 0)
+        for (const auto& [way, writeTo] : ways)
+        {
+            EXPECT_EQ (writeTo ((nb / "out").string()), -8) << way;
+            EXPECT_EQ (std::string (vantelo_last_failure()),
+                       "it leads through '" + nb.string() + "', another user's link in a shared folder")
+                << way;
+            EXPECT_EQ (fixtures::readBytes ((users / "out").string()), own) << way;
+        }
+}
+
+// A working folder whose name is longer than one call of the kernel takes (PATH_MAX) is
+// walked all the same: a relative name there is loaded, saved to and converted into, as
+// the kernel itself reads and writes there.
+TEST (SaveAudio, ALongWorkingFolderIsWalkedNotRefused)
+{
+    namespace fs = std::filesystem;
+    const auto dir = fixtures::freshFolder ("save_long_folder");
+    fixtures::writeWav16 (dir + "/tone.wav", 8000, 1, toneSamples (8000, 1, 8000, 0.5f));
+    const int back = ::open (".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (back, 0);
+    ASSERT_EQ (::chdir (dir.c_str()), 0);
+    const std::string part (200, 'd');
+    size_t length = dir.size();
+    for (; length <= 4253; length += part.size() + 1)
+        ASSERT_TRUE (::mkdir (part.c_str(), 0700) == 0 && ::chdir (part.c_str()) == 0);
+    ASSERT_TRUE (fs::copy_file (fs::path (dir) / "tone.wav", "in.wav"));
+    EXPECT_GT (length, size_t (PATH_MAX));
+
+    ScopedEngine engine;
+    const int load = vantelo_load_audio (engine, "in.wav");
+    const std::string loadFailure = vantelo_last_failure();
+    const int save = vantelo_save_audio (engine, "saved.wav");
+    const int convert = vantelo_convert_file ("in.wav", "converted.flac", 1, 24, nullptr, nullptr);
+    const auto here = folderEntries (".");
+    ASSERT_EQ (::fchdir (back), 0);
+    ::close (back);
+
+    EXPECT_EQ (load, 0) << loadFailure;
+    EXPECT_EQ (save, 0);
+    EXPECT_EQ (convert, 0);
+    EXPECT_EQ (here, (std::vector<std::string> { "converted.flac", "in.wav", "saved.wav" }));
+    std::error_code ignored;
+    fs::remove_all (fs::path (dir) / part, ignored);
 }
