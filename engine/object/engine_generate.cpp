@@ -183,6 +183,15 @@ void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)
                       "the target, at %.1f LUFS\n",
                       static_cast<double> (held.db),
                       static_cast<double> (held.loudness));
+    else if (takeLevel.heldByItsFormat)
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] The recording stands only %.1f dB over its format's own rounding noise (its "
+                      "level %.1f dB beyond the working level's reach): the result is kept %.1f dB under the target, "
+                      "at %.1f LUFS\n",
+                      static_cast<double> (takeLevel.overRoundingDb),
+                      static_cast<double> (takeLevel.beyondReachDb),
+                      static_cast<double> (held.db),
+                      static_cast<double> (held.loudness));
     else
         std::fprintf (stderr,
                       "[Vantelo:Chain] The recording is mostly its noise floor (its sound %.1f dB over it, its level "

@@ -109,18 +109,20 @@ namespace
     comes out at most a decibel quieter for each decibel it is quieter, however far beyond
     reach it lies: raised in full, that rounding would be a hiss of its own. Neither part
     keeps it more than beyondReachDb under. */
-float holdOfTake (const TakeLevel& take)
+float holdOfTake (TakeLevel& take)
 {
     if (! (take.step > 0.0))
         return underTargetBeyondReach (take.beyondReachDb, take.soundOverFloorDb);
     const double rounding = take.step * take.step / 12.0;
     const double overRounding = take.heardDb - 10.0 * std::log10 (rounding);
+    take.overRoundingDb = static_cast<float> (overRounding);
     const double floor = std::pow (10.0, (take.heardDb - take.soundOverFloorDb) / 10.0) - rounding;
     // A floor no stronger than the rounding is the format's alone: the take is clean.
     const double overOwnFloor = floor > rounding * 1.0e-3 ? take.heardDb - 10.0 * std::log10 (floor) : overRounding + 30.0;
     const float own = underTargetBeyondReach (take.beyondReachDb, static_cast<float> (overOwnFloor));
     const auto ofFormat = static_cast<float> (
         std::clamp (kLeastSoundOverFloorDb - overRounding, 0.0, static_cast<double> (take.beyondReachDb)));
+    take.heldByItsFormat = ofFormat > own;
     return std::max (own, ofFormat);
 }
 } // namespace

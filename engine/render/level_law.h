@@ -77,7 +77,9 @@ struct TakeLevel
     bool nothing = false; // digital silence, an offset, or too few frames over its format's noise
     float beyondReachDb = 0.0f; // how far heardDb lies under kReachLevelDb (0 within it)
     float soundOverFloorDb = 0.0f; // read only beyond the reach
-    float underTargetDb = 0.0f; // underTargetBeyondReach of the two
+    float underTargetDb = 0.0f; // the hold: of its own floor, or of its format's rounding
+    float overRoundingDb = 0.0f; // how far heardDb stands over its format's rounding noise (read beyond the reach)
+    bool heldByItsFormat = false; // the hold is its format's rounding's, not its own floor's
 };
 
 /** The level a listener hears a take at, in dB of a sample's square: the mean power of its
