@@ -183,24 +183,20 @@ void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)
                       "the target, at %.1f LUFS\n",
                       static_cast<double> (held.db),
                       static_cast<double> (held.loudness));
-    else if (takeLevel.heldByItsFormat)
-        std::fprintf (stderr,
-                      "[Vantelo:Chain] The recording stands only %.1f dB over its format's own rounding noise (its "
-                      "level %.1f dB beyond the working level's reach): the result is kept %.1f dB under the target, "
-                      "at %.1f LUFS\n",
-                      static_cast<double> (takeLevel.overRoundingDb),
-                      static_cast<double> (takeLevel.beyondReachDb),
-                      static_cast<double> (held.db),
-                      static_cast<double> (held.loudness));
     else
+    {
+        // Held by the take itself: by its format's rounding, or by its own floor.
+        const bool ofFormat = takeLevel.heldByItsFormat;
         std::fprintf (stderr,
-                      "[Vantelo:Chain] The recording is mostly its noise floor (its sound %.1f dB over it, its level "
-                      "%.1f dB beyond the working level's reach): the result is kept %.1f dB under the target, at %.1f "
-                      "LUFS\n",
-                      static_cast<double> (takeLevel.soundOverFloorDb),
+                      "[Vantelo:Chain] The recording %s %.1f dB over %s %.1f dB beyond the working level's "
+                      "reach): the result is kept %.1f dB under the target, at %.1f LUFS\n",
+                      ofFormat ? "stands only" : "is mostly its noise floor (its sound",
+                      static_cast<double> (ofFormat ? takeLevel.overRoundingDb : takeLevel.soundOverFloorDb),
+                      ofFormat ? "its format's own rounding noise (its level" : "it, its level",
                       static_cast<double> (takeLevel.beyondReachDb),
                       static_cast<double> (held.db),
                       static_cast<double> (held.loudness));
+    }
 }
 
 bool VanteloEngineImpl::resultLostTheSound() const
