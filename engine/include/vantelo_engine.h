@@ -98,10 +98,10 @@ extern "C"
     path is resolved as the kernel resolves it, and never through a link the kernel's rule
     for shared folders refuses (VANTELO_LOAD_NO_FILE, vantelo_last_failure says which). A
     file is refused with VANTELO_LOAD_TOO_SHORT when what is left after its trailing silence
-    is trimmed lasts under a second (vantelo::kShortestSoundSeconds, less a millisecond for
-    a region whose ends were rounded to whole frames): a take that short has too few of the
-    twentieths of a second its loudness is read in for a click, a burst or silence before
-    its sound not to set how loud its result comes out. */
+    is trimmed lasts under a second (vantelo::kShortestSoundSeconds, less the millisecond
+    the window leaves a trimmed region): a take that short has too few of the twentieths of
+    a second its loudness is read in for a click, a burst or silence before its sound not
+    to set how loud its result comes out. */
     int vantelo_load_audio (VanteloEngine* engine, const char* path);
     /** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
     silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without

@@ -18,8 +18,9 @@ inline constexpr double kShortestSoundSeconds = 1.0;
     ends are read off a drawn waveform. */
 inline constexpr double kShortestSoundSlackSeconds = 0.001;
 
-/** The fewest frames an input at this rate may hold: a region's ends are each rounded down
-    to a whole frame, so one of that slack's length can lose a fraction of a frame more. */
+/** The fewest frames an input at this rate may hold: the shortest sound less its slack,
+    rounded down, which a region of that length keeps even when each of its ends is rounded
+    down to a whole frame. */
 inline constexpr int64_t shortestSoundFrames (int sampleRate)
 {
     return static_cast<int64_t> ((kShortestSoundSeconds - kShortestSoundSlackSeconds) * sampleRate);
