@@ -3,7 +3,7 @@
 // ui/slider_ranges.h), the preset store keeps a stored value inside them, and the
 // controller clamps what a preset or a reused result brings.
 
-#include "vantelo/longest_sound.h"
+#include "vantelo/sound_lengths.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "store/region_utils.h"
 
+#include "vantelo/sound_lengths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,8 @@ namespace vantelo
 namespace
 {
 constexpr double kWholeFileMargin = 0.05;
-constexpr double kMinAcceptedLength = 0.999;
+// A region the engine takes once its ends are rounded to whole frames.
+constexpr double kMinAcceptedLength = kShortestSoundSeconds - kShortestSoundSlackSeconds;
 constexpr double kSeekGuard = 0.001;
 constexpr float kSilenceThreshold = 0.001f;
 

@@ -38,6 +38,7 @@ extern "C"
 #define VANTELO_LOAD_NO_SAMPLES (-3) /**< the file yields no samples */
 #define VANTELO_LOAD_BAD_RATE (-4) /**< sample rate outside 8000..192000 Hz */
 #define VANTELO_ERROR_TOO_LONG (-5) /**< vantelo_load_audio_limited: longer than the limit */
+#define VANTELO_LOAD_TOO_SHORT (-6) /**< shorter than a second (after the trailing-silence trim) */
 
 /* vantelo_generate, vantelo_generate_pro, vantelo_generate_pro_with_params */
 #define VANTELO_GENERATE_NO_INPUT (-1) /**< no input loaded; also vantelo_test_all_modules */
@@ -95,7 +96,12 @@ extern "C"
     // Input
     /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. The
     path is resolved as the kernel resolves it, and never through a link the kernel's rule
-    for shared folders refuses (VANTELO_LOAD_NO_FILE, vantelo_last_failure says which). */
+    for shared folders refuses (VANTELO_LOAD_NO_FILE, vantelo_last_failure says which). A
+    file is refused with VANTELO_LOAD_TOO_SHORT when what is left after its trailing silence
+    is trimmed lasts under a second (vantelo::kShortestSoundSeconds, less the millisecond
+    the window leaves a trimmed region): a take that short has too few of the twentieths of
+    a second its loudness is read in for a click, a burst or silence before its sound not
+    to set how loud its result comes out. */
     int vantelo_load_audio (VanteloEngine* engine, const char* path);
     /** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
     silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/float_mode.h"
+#include "vantelo/sound_lengths.h"
 #include "vantelo/write_path.h"
 
 #include <sys/stat.h>
@@ -271,6 +272,19 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     const int64_t n = trimmedLength (decoded, channels, total, rate);
     if (n > limitFrames)
         return refuseAsTooLong (total);
+    if (n < shortestSoundFrames (rate))
+    {
+        // Too few of the level's twentieths of a second to judge its sound by: the lead-in
+        // of silence, a click or a burst would decide how loud the result comes out.
+        char why[96];
+        std::snprintf (why,
+                       sizeof (why),
+                       "too short (%.3f s; the shortest input is %g s)",
+                       static_cast<double> (n) / rate,
+                       kShortestSoundSeconds);
+        std::fprintf (stderr, "[Vantelo] Input refused: %s\n", why);
+        return refuse (VANTELO_LOAD_TOO_SHORT, why);
+    }
     decoded.truncate (n);
 
     // The decoder stored a damaged file's infinities and NaNs as silence (one of them would

@@ -10,7 +10,7 @@
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
-#include "vantelo/longest_sound.h"
+#include "vantelo/sound_lengths.h"
 #include "vantelo_engine.h"
 
 #include <cmath>
@@ -23,7 +23,7 @@ namespace vantelo
 namespace
 {
 constexpr std::uintmax_t kMaxInputBytes = 524288000; // 500 MiB; exactly that passes
-constexpr float kMinSeconds = 1.0f;
+constexpr float kMinSeconds = static_cast<float> (kShortestSoundSeconds);
 constexpr float kMaxSeconds = kLongestSoundSeconds;
 constexpr int kSkeletonBars = 60;
 constexpr int kPreviewChannels = 2; // the channels the engine uses
@@ -229,7 +229,7 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     window.set_is_loading_input (false);
 
     QString failure;
-    if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG)
+    if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG && loaded.result != VANTELO_LOAD_TOO_SHORT)
     {
         failure = QStringLiteral ("Failed to load audio file");
         if (! loaded.failure.empty())
@@ -244,7 +244,7 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is %2 minutes.")
                       .arg (int (loaded.duration / 60.0f))
                       .arg (kLongestSoundMinutes);
-    else if (loaded.duration < kMinSeconds)
+    else if (loaded.result == VANTELO_LOAD_TOO_SHORT || loaded.duration < kMinSeconds)
         failure = QStringLiteral ("Audio file is too short (minimum 1 second). Please use a longer file.");
     if (! failure.isEmpty())
     {

@@ -739,7 +739,7 @@ TEST_F (Generation, RefusalsLeaveEverythingAsItWas)
 TEST_F (Generation, MemoryRefusalStillSpendsTheStereoChoice)
 {
     const std::string hiRate = (env.tmp() / "hi.wav").string();
-    output ({ "/usr/bin/sox", "-n", "-r", "192000", "-c", "2", hiRate, "synth", "0.5", "sine", "440" });
+    output ({ "/usr/bin/sox", "-n", "-r", "192000", "-c", "2", hiRate, "synth", "1", "sine", "440" });
     ASSERT_GE (vantelo_load_audio (controller->engine(), hiRate.c_str()), 0);
     window->set_target_duration (30.0f);
     window->invoke_generate_clicked();

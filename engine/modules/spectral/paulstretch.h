@@ -7,7 +7,7 @@
 
 #include "core/fast_mt19937.h"
 #include "core/module_base.h"
-#include "vantelo/longest_sound.h"
+#include "vantelo/sound_lengths.h"
 
 #include <atomic>
 #include <vector>

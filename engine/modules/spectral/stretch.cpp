@@ -1,7 +1,7 @@
 #include "modules/spectral/stretch.h"
 #include "dsp/dsp_guards.h"
 #include "dsp/sound_presence.h"
-#include "vantelo/longest_sound.h"
+#include "vantelo/sound_lengths.h"
 #include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
 

@@ -127,6 +127,23 @@ TEST_F (EngineInputTest, CropsAreKeptForTheSameRegionAndReplacedForANewOne)
     EXPECT_TRUE (in.cropPath.empty());
 }
 
+TEST_F (EngineInputTest, ARegionOfTheLeastLengthTheWindowTakesIsCroppedAndLoaded)
+{
+    // The window takes a region a millisecond short of a second; its ends, rounded down to
+    // whole frames at 44.1 kHz, may cost the crop a frame more. The engine takes the crop
+    // rather than the whole file, wherever the region starts.
+    for (const double start : { 0.2, 0.2 + 1.0 / 3.0, 1.23456789, 3.0 })
+    {
+        SCOPED_TRACE (start);
+        const SampleRegion least { start, start + 0.999 };
+        bool failed = true;
+        EXPECT_EQ (in.prepareEngineInput (input, 4.0, least, &cancel, failed), least);
+        EXPECT_FALSE (failed);
+        EXPECT_GE (vantelo_get_num_samples (engine), 44055);
+    }
+    EXPECT_EQ (fallbacks, 0);
+}
+
 TEST_F (EngineInputTest, FallsBackToTheWholeFileWhenNoCropCanBeMade)
 {
     // A file where the temporary folder should be: no crop folder can exist.

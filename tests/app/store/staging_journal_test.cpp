@@ -184,7 +184,7 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
     const auto notes = (s.root / "data" / "staging").string();
     const auto music = s.root / "music";
     const auto input = s.root / "tone.wav";
-    ASSERT_EQ (std::system (("sox -n -r 8000 -c 1 '" + input.string() + "' synth 0.2 sine 440").c_str()), 0);
+    ASSERT_EQ (std::system (("sox -n -r 8000 -c 1 '" + input.string() + "' synth 1 sine 440").c_str()), 0);
     const pid_t child = ::fork();
     ASSERT_GE (child, 0);
     if (child == 0)

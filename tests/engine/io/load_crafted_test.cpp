@@ -149,7 +149,7 @@ struct LoadCase
     bool loads;
 };
 
-/** Each file loads (in about 0.6 s of audio) or fails at once, and neither grows memory by
+/** Each file loads (in about 1.2 s of audio) or fails at once, and neither grows memory by
     100 MB or more. */
 void expectLoadsOrFailsCheaply (const std::vector<LoadCase>& cases)
 {
@@ -160,7 +160,7 @@ void expectLoadsOrFailsCheaply (const std::vector<LoadCase>& cases)
         const Outcome o = load (c.path);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ (o.result, c.loads ? 0 : -2);
-        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
+        EXPECT_NEAR (o.seconds, c.loads ? 1.2 : 0.0, 0.05);
         EXPECT_LT (o.growthMb, 100);
     }
 }
@@ -169,9 +169,9 @@ void expectLoadsOrFailsCheaply (const std::vector<LoadCase>& cases)
 TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
 {
     const auto dir = fixtures::freshFolder ("crafted_lengths");
-    const std::string flac = fixtures::encoded (Format::Flac, 44100, 2, 0.6);
-    const std::string mp3 = fixtures::encoded (Format::Mp3, 44100, 2, 0.6);
-    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    const std::string flac = fixtures::encoded (Format::Flac, 44100, 2, 1.2);
+    const std::string mp3 = fixtures::encoded (Format::Mp3, 44100, 2, 1.2);
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 1.2);
     ASSERT_FALSE (flac.empty() || mp3.empty() || m4a.empty());
 
     // The FLAC stream header's 36-bit sample count set to 2^36 - 1.
@@ -224,8 +224,8 @@ TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
         const Outcome o = load (path);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ (o.result, 0);
-        EXPECT_GE (o.seconds, 0.55);
-        EXPECT_LE (o.seconds, 0.7);
+        EXPECT_GE (o.seconds, 1.15);
+        EXPECT_LE (o.seconds, 2.2);
         EXPECT_LT (o.growthMb, 100);
 
         // Conversion writes what decodes, too.
@@ -235,15 +235,15 @@ TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
         EXPECT_LT (probe.growthMb(), 100);
         ScopedEngine engine;
         ASSERT_EQ (vantelo_load_audio (engine, out.c_str()), 0);
-        EXPECT_LE (vantelo_get_duration (engine), 0.7f);
+        EXPECT_LE (vantelo_get_duration (engine), 1.3f);
     }
 }
 
 TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
 {
     const auto dir = fixtures::freshFolder ("crafted_chunks");
-    const std::string aiff = fixtures::encoded (Format::Aiff, 44100, 2, 0.6);
-    const std::string mp3 = fixtures::encoded (Format::Mp3, 48000, 2, 0.5);
+    const std::string aiff = fixtures::encoded (Format::Aiff, 44100, 2, 1.2);
+    const std::string mp3 = fixtures::encoded (Format::Mp3, 48000, 2, 1.0);
     ASSERT_FALSE (aiff.empty() || mp3.empty());
 
     // An INST chunk claiming 2 GB, before the samples.
@@ -274,8 +274,9 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
     std::ofstream (tiny, std::ios::binary).write (reinterpret_cast<const char*> (patched.data() + frames[1]), 14);
 
     // MPEG-4 audio cut at 60 %: with its sample tables (moov) before the samples it keeps
-    // what arrived; with them after the samples, as encoders write by default, they are gone.
-    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    // what arrived (more than the shortest input); with them after the samples, as encoders
+    // write by default, they are gone.
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 2.5);
     ASSERT_FALSE (m4a.empty());
     const std::string tablesFirst = dir + "/tables-first.m4a";
     ASSERT_TRUE (fixtures::run (
@@ -292,7 +293,7 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
         const Outcome o = load (path);
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE (o.result == 0 || o.result == -2 || o.result == -3) << o.result;
-        EXPECT_LE (o.seconds, 0.7);
+        EXPECT_LE (o.seconds, 1.6);
         EXPECT_LT (o.growthMb, 100);
     }
 
@@ -301,7 +302,7 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
 
     // An Ogg Vorbis file cut inside its headers is no audio (fuzzing found that the
     // decoder library then keeps a few kilobytes; the sanitizer build suppresses that).
-    const std::string ogg = fixtures::encoded (Format::Ogg, 44100, 2, 0.6);
+    const std::string ogg = fixtures::encoded (Format::Ogg, 44100, 2, 1.2);
     ASSERT_FALSE (ogg.empty());
     const std::string cut = dir + "/cut.ogg";
     patchedCopy (ogg, cut, [] (std::vector<unsigned char>& b) { b.resize (std::min<size_t> (b.size(), 150)); });
@@ -311,7 +312,7 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
 TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
 {
     const auto dir = fixtures::freshFolder ("crafted_tables");
-    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 1.2);
     ASSERT_FALSE (m4a.empty());
     constexpr uint32_t kClaim = 80000000;
     // Offsets from each box's type: stsz has its sample size at +8 and count at +12; stts
@@ -337,7 +338,7 @@ TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
     // file's size: padding in a free box (real or a sparse hole), padding inside the media
     // data itself, the claim split over several tracks, 64-bit chunk offsets.
     const auto dir = fixtures::freshFolder ("crafted_padding");
-    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6), alac = fixtures::encoded (Format::Alac, 44100, 2, 0.6);
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 1.2), alac = fixtures::encoded (Format::Alac, 44100, 2, 1.2);
     ASSERT_FALSE (m4a.empty() || alac.empty());
     constexpr uint32_t kPad = 8u << 20;
     const auto padWithFree = [] (std::vector<unsigned char>& b) {

@@ -51,7 +51,7 @@ void expectWithin (const std::map<std::string, float>& got, const char* key, flo
 
 TEST_F (GenerationTest, UserValuesWinOverBrightnessWhichFillsTheRest)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     // Brightness -80 ranges reverb room_size 0.7..0.95 and damping 0.6..0.9.
     const UserValues user { { "reverb", "reverb" }, { "room_size", "wet" }, { 0.31f, 0.123456f } };
     const std::string log = runCustom (engine, { "reverb" }, user, -80);
@@ -75,7 +75,7 @@ TEST_F (GenerationTest, UserValuesWinOverBrightnessWhichFillsTheRest)
 
 TEST_F (GenerationTest, NonFiniteUserValuesCountAsNotGiven)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     const float inf = std::numeric_limits<float>::infinity();
     const UserValues user { { "reverb", "reverb", "reverb" }, { "room_size", "damping", "wet" }, { inf, std::nanf (""), 1.5f } };
     const std::string log = runCustom (engine, { "reverb" }, user, -80);
@@ -90,7 +90,7 @@ TEST_F (GenerationTest, NonFiniteUserValuesCountAsNotGiven)
 
 TEST_F (GenerationTest, NullEntriesAreSkippedAndTheCountIsReportedAsGiven)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     const UserValues user { { "reverb", "reverb", nullptr }, { "room_size", nullptr, "damping" }, { 0.42f, 0.9f, 0.1f } };
     const std::string log = runCustom (engine, { "reverb" }, user, 0);
     EXPECT_NE (log.find ("[Vantelo:Pro] Applied 3 UI param overrides\n"), std::string::npos) << log;
@@ -106,7 +106,7 @@ TEST_F (GenerationTest, NullEntriesAreSkippedAndTheCountIsReportedAsGiven)
 
 TEST_F (GenerationTest, ChannelOneValueReachesOnlyTheSecondChannel)
 {
-    loadSeconds (0.5, 2);
+    loadSeconds (1.0, 2);
     const UserValues user { { "reverb", "reverb" }, { "wet", "wet@1" }, { 0.25f, 0.75f } };
     runCustom (engine, { "reverb" }, user, 0);
     const auto got = dreamscape_test::resolvedParams (engine);
@@ -116,7 +116,7 @@ TEST_F (GenerationTest, ChannelOneValueReachesOnlyTheSecondChannel)
 
 TEST_F (GenerationTest, NullModuleIdsAreSkippedAndTheRestRunsInOrder)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     std::vector<const char*> chains[] = { { "fade", nullptr, "normalize" }, { nullptr, "normalize", nullptr, "fade" } };
     for (auto& chain : chains)
     {
@@ -145,7 +145,7 @@ TEST_F (GenerationTest, NullModuleIdsAreSkippedAndTheRestRunsInOrder)
 
 TEST_F (GenerationTest, UsersOwnFreezeLengthStaysInForce)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     const std::vector<const char*> chain { "spectral_freeze" };
     // A finite value stays as given and no duration line is printed; a value that is not
     // finite counts as not given, so the duration fixes the freeze length.

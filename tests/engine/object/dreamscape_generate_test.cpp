@@ -71,7 +71,7 @@ TEST (DreamscapeInterface, WithoutInputReturnsMinusOneAndReportsNothing)
 
 TEST_F (GenerationTest, IntensityFixesTheStretchFactor)
 {
-    loadSeconds (0.25);
+    loadSeconds (1.0);
     const std::pair<int, float> cases[] = { { 0, 3.0f }, { 50, 51.5f }, { 100, 100.0f }, { -5, 3.0f }, { 150, 100.0f } };
     for (const auto& [intensity, expected] : cases)
     {
@@ -87,7 +87,7 @@ TEST_F (GenerationTest, IntensityFixesTheStretchFactor)
 
 TEST_F (GenerationTest, EveryPlannedRangeReachesTheChainRunner)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     const std::tuple<const char*, const char*, int, int> cases[] = {
         { "minimal", nullptr, 20, -80 },
         { "random", "abyss", 90, 0 },
@@ -114,7 +114,7 @@ TEST_F (GenerationTest, EveryPlannedRangeReachesTheChainRunner)
 
 TEST_F (GenerationTest, PresetResolvesItsStyleAndUnknownIdsFallBack)
 {
-    loadSeconds (0.25);
+    loadSeconds (1.0);
     const std::tuple<const char*, const char*, const char*> cases[] = {
         { "random", "abyss", "paulstretch -> lowpass -> spectral_blur -> reverb -> breathing" },
         { "chaud", "starlight", "paulstretch -> lowpass -> tape_saturation -> formant -> breathing -> reverb" },
@@ -136,7 +136,7 @@ TEST_F (GenerationTest, PresetResolvesItsStyleAndUnknownIdsFallBack)
 
 TEST_F (GenerationTest, LowpassCutoffRangeFollowsBrightnessAndChaos)
 {
-    loadSeconds (0.25);
+    loadSeconds (1.0);
     // "minimal" ranges its low-pass cutoff 2000..5000; the chain runner logs the range it
     // draws from after the rescaling.
     const std::tuple<int, int, float, float> cases[] = {
@@ -159,7 +159,7 @@ TEST_F (GenerationTest, LowpassCutoffRangeFollowsBrightnessAndChaos)
 
 TEST_F (GenerationTest, FreezeLengthFollowsTheDurationAndIsLogged)
 {
-    loadSeconds (0.5);
+    loadSeconds (1.0);
     const std::string log = generateLogged (engine, "spectral", nullptr, 0, 0x1234500000000ull, 0, 0, 0.05f);
     EXPECT_NE (log.find ("[Vantelo] Duration: set spectral_freeze.freeze_duration = 3s (target=3s)\n"), std::string::npos) << log;
     EXPECT_EQ (dreamscape_test::resolvedParams (engine).at ("spectral_freeze.freeze_duration"), 3.0f);
@@ -172,7 +172,7 @@ TEST_F (GenerationTest, FreezeLengthFollowsTheDurationAndIsLogged)
 
 TEST_F (GenerationTest, RandomStyleRunsTheChainItsSeedDraws)
 {
-    loadSeconds (0.25);
+    loadSeconds (1.0);
     const uint64_t packed = vantelo_encode_seed (70, 40, 0, 777u);
     const std::string first = generateLogged (engine, "random", nullptr, 0, packed, 70, 40);
     vantelo::Rng rng (777u);
@@ -190,7 +190,7 @@ TEST_F (GenerationTest, RandomStyleRunsTheChainItsSeedDraws)
 
 TEST_F (GenerationTest, PackedSeedZeroDrawsAFreshGeneratorSeedAndReportsIt)
 {
-    loadSeconds (0.25);
+    loadSeconds (1.0);
     EXPECT_EQ (dreamscape_test::reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 12345ull << 24)), "12345");
     // Only bits 24..55 count: the packed controls and the top byte are ignored.
     EXPECT_EQ (dreamscape_test::reportedSeed (
@@ -206,7 +206,7 @@ TEST_F (GenerationTest, PackedSeedZeroDrawsAFreshGeneratorSeedAndReportsIt)
 TEST_F (GenerationTest, ReportsInitializingFirstAndRunsAStereoInputThroughBothChannels)
 {
     correction.set (nullptr);
-    loadSeconds (0.5, 2);
+    loadSeconds (1.0, 2);
     Calls calls;
     testing::internal::CaptureStderr();
     const int result = generate (engine, "minimal", nullptr, 0, 0x1234500000000ull, 30, 0, 0.05f, &Calls::callback, &calls);

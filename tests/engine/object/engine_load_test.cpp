@@ -183,7 +183,7 @@ TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)
     for (int rate : { 7999, 192001 })
     {
         const std::string path = dir + "/rate.wav";
-        fixtures::writeWav16 (path, rate, 1, toneSamples (rate, 1, 800));
+        fixtures::writeWav16 (path, rate, 1, toneSamples (rate, 1, rate));
         testing::internal::CaptureStderr();
         EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), -4);
         EXPECT_EQ (testing::internal::GetCapturedStderr(), "[Vantelo] Unsupported sample rate: " + std::to_string (rate) + " Hz\n");
@@ -221,7 +221,7 @@ TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)
     for (int rate : { 8000, 192000 })
     {
         const std::string path = dir + "/ok.wav";
-        fixtures::writeWav16 (path, rate, 1, toneSamples (rate, 1, 800));
+        fixtures::writeWav16 (path, rate, 1, toneSamples (rate, 1, rate));
         EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
         EXPECT_EQ (vantelo_get_sample_rate (engine), rate);
     }
@@ -239,12 +239,12 @@ TEST (LoadAudio, HeaderClaimingTooManySamplesIsCorrected)
     const auto dir = fixtures::freshFolder ("load_header");
     ScopedEngine engine;
     const std::string path = dir + "/claims.wav";
-    fixtures::writeWavWithClaim (path, 8000, 1, toneSamples (8000, 1, 4000), 40000);
+    fixtures::writeWavWithClaim (path, 8000, 1, toneSamples (8000, 1, 8000), 80000);
     testing::internal::CaptureStderr();
     EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE (err.find ("header reports 40000 samples but file size suggests ~4000 — correcting"), std::string::npos) << err;
-    EXPECT_EQ (vantelo_get_num_samples (engine), 4000);
+    EXPECT_NE (err.find ("header reports 80000 samples but file size suggests ~8000 — correcting"), std::string::npos) << err;
+    EXPECT_EQ (vantelo_get_num_samples (engine), 8000);
 
     // A tiny file that claims samples: estimate 0, nothing to load.
     const std::string tiny = dir + "/tiny.wav";
@@ -402,22 +402,24 @@ TEST (LoadAudio, LoudInputIsScaledToTheCeilingAndPeaksFollowTheBins)
 {
     const auto dir = fixtures::freshFolder ("load_peak");
     ScopedEngine engine;
-    std::vector<float> loud (800, 0.1f);
-    loud[405] = 1.0f;
+    std::vector<float> loud (8000, 0.1f);
+    loud[4050] = 1.0f;
     const std::string path = dir + "/loud.wav";
     fixtures::writeWav16 (path, 8000, 1, loud);
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
 
     float peaks[80];
     ASSERT_EQ (vantelo_get_waveform_peaks (engine, peaks, 80), 80);
-    EXPECT_NEAR (peaks[40], 0.708f, 1e-5f); // bin 40 covers samples 400..409
+    EXPECT_NEAR (peaks[40], 0.708f, 1e-5f); // bin 40 covers samples 4000..4099
     EXPECT_NEAR (peaks[0], 0.1f * 0.708f, 1e-3f);
 
-    std::vector<float> quiet (79, 0.5f);
+    // More bins than samples: one a sample.
+    std::vector<float> quiet (8000, 0.5f);
     fixtures::writeWav16 (path, 8000, 1, quiet);
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-    EXPECT_EQ (vantelo_get_waveform_peaks (engine, peaks, 80), 79);
-    EXPECT_NEAR (peaks[0], 0.5f, 1e-4f); // below the ceiling: unchanged
+    std::vector<float> fine (8001);
+    EXPECT_EQ (vantelo_get_waveform_peaks (engine, fine.data(), 8001), 8000);
+    EXPECT_NEAR (fine[0], 0.5f, 1e-4f); // below the ceiling: unchanged
 }
 
 TEST (LoadAudio, ALimitRefusesLongerFilesAndKeepsNoneOfThem)

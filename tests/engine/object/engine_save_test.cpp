@@ -88,18 +88,18 @@ TEST (SaveAudio, WithoutOutputTheInputIsWrittenAndDitherIsNeverSilent)
     const auto dir = fixtures::freshFolder ("save_input");
     ScopedEngine engine;
     const std::string silent = dir + "/silent.wav";
-    fixtures::writeWav16 (silent, 8000, 2, std::vector<float> (2 * 800, 0.0f));
+    fixtures::writeWav16 (silent, 8000, 2, std::vector<float> (2 * 8000, 0.0f));
     ASSERT_EQ (vantelo_load_audio (engine, silent.c_str()), 0);
     const std::string path = dir + "/input.wav";
     ASSERT_EQ (vantelo_save_audio (engine, path.c_str()), 0);
     auto reader = openWav (path);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->lengthInSamples, 800);
-    juce::AudioBuffer<float> back (2, 800);
-    reader->read (&back, 0, 800, 0, true, true);
-    EXPECT_GT (back.getMagnitude (0, 800), 0.0f);
-    EXPECT_LE (back.getMagnitude (0, 800), 1.0f / 8388608.0f);
+    EXPECT_EQ (reader->lengthInSamples, 8000);
+    juce::AudioBuffer<float> back (2, 8000);
+    reader->read (&back, 0, 8000, 0, true, true);
+    EXPECT_GT (back.getMagnitude (0, 8000), 0.0f);
+    EXPECT_LE (back.getMagnitude (0, 8000), 1.0f / 8388608.0f);
 }
 
 TEST (SaveAudio, ClearingTheOutputReportsItsSizeAndTheNextSaveWritesTheInput)

@@ -13,11 +13,11 @@
 
 namespace
 {
-/** A 0.31-s knock at 44.1 kHz: a 2.5-kHz onset at half scale that dies in milliseconds,
-    and a 1.2-kHz ring 45 dB under it. */
+/** A knock of a second at 44.1 kHz: a 2.5-kHz onset at half scale that dies in
+    milliseconds, and a 1.2-kHz ring 45 dB under it. */
 std::vector<float> knock (int channels)
 {
-    const int rate = 44100, n = static_cast<int> (0.31 * rate);
+    const int rate = 44100, n = rate;
     std::vector<float> x;
     for (int i = 0; i < n; ++i)
     {
