@@ -415,6 +415,27 @@ bool drawnOnlyInColour (char32_t c)
         || joined.count (c) > 0;
 }
 
+/** Where presentationStandIn puts c: the same place in the next-but-one plane of the
+    fifteenth and sixteenth, which Unicode leaves to private use, so no stand-in is a
+    character anyone typed or a system face draws. Every emoji lies in the first two planes. */
+char32_t standInOf (char32_t c)
+{
+    return c < 0x10000 ? 0xF0000 + c : 0x100000 + (c - 0x10000);
+}
+
+/** The emoji outside ASCII that `drawn` picks: those only the colour face draws unasked, or
+    those a text face draws unasked. A presentation selector after one of them asks for the
+    other way. */
+std::set<char32_t> emojiDrawnOnlyInColour (bool drawn)
+{
+    std::set<char32_t> chosen;
+    forEachCharacterOf (u"[\\p{Emoji}-[\\u0000-\\u007F]]", [&chosen, drawn] (char32_t c) {
+        if (drawnOnlyInColour (c) == drawn)
+            chosen.insert (c);
+    });
+    return chosen;
+}
+
 /** The program's own families, which ask the faces below for what they lack. */
 constexpr const char* kProgramFamilies[] = { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" };
 
@@ -477,8 +498,10 @@ SystemFace boldOf (const SystemFace& regular)
 
 /** Registers a copy of `face` named `family`: with `only`, holding just those of its
     characters and their outlines; without, every character but those only the colour face
-    may draw. Returns why it could not, empty on success. */
-std::string registerCopy (const SystemFace& face, const QString& family, const std::set<char32_t>* only)
+    may draw. Each of `standIns` the face has is held at its stand-in (presentationStandIn)
+    instead, with its outline. Returns why it could not, empty on success. */
+std::string registerCopy (const SystemFace& face, const QString& family, const std::set<char32_t>* only,
+                          const std::set<char32_t>& standIns = {})
 {
     QFile file (QString::fromLocal8Bit (face.file));
     if (! file.open (QIODevice::ReadOnly))
@@ -494,23 +517,40 @@ std::string registerCopy (const SystemFace& face, const QString& family, const s
     const qsizetype cmap = sfntFind (tables, kTagCmap);
     if (cmap < 0)
         return "no character map could be read from it";
-    std::map<char32_t, quint32> glyphs = sfntCharacters (f, cmap, only);
-    if (only == nullptr)
-        std::erase_if (glyphs, [] (const auto& entry) { return drawnOnlyInColour (entry.first); });
+    std::set<char32_t> read = standIns;
+    if (only != nullptr)
+        read.insert (only->begin(), only->end());
+    const std::map<char32_t, quint32> found = sfntCharacters (f, cmap, only == nullptr ? nullptr : &read);
+    std::map<char32_t, quint32> glyphs;
+    for (const auto& [c, glyph] : found)
+    {
+        if (standIns.count (c) > 0)
+            glyphs[standInOf (c)] = glyph;
+        if (only == nullptr ? ! drawnOnlyInColour (c) : only->count (c) > 0)
+            glyphs[c] = glyph;
+    }
     const QByteArray made = sfntFace (f, directory, tables, family, face.style, glyphs, only != nullptr);
     if (QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (made)).isEmpty())
         return "its copy is no usable font";
     return {};
 }
 
+/** The text faces for symbols, and the emoji they draw at their stand-ins. */
+struct TextFaces
+{
+    QStringList families;
+    std::set<char32_t> standIns;
+};
+
 /** The text faces for symbols, made from the system's faces in the order its font
     configuration asks them for sans-serif text (a face that draws in colour left out, one
     face a family, each with its bold face where the family has one). The first of them, the
     desktop's own text face, is copied with every character but those only the colour face
     may draw, as it would stand in for any character the program's faces lack; each later
-    one with just the symbols of text presentation that no face before it has. Each face
-    that cannot be used, and a system with none, is said on `errors`. */
-QStringList makeTextSymbolFaces (std::FILE* errors)
+    one with just the symbols of text presentation that no face before it has. Each also
+    holds, at their stand-ins, the emoji only the colour face draws unasked that no face
+    before it has. Each face that cannot be used, and a system with none, is said on `errors`. */
+TextFaces makeTextSymbolFaces (std::FILE* errors)
 {
     FcPattern* request = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
     FcConfigSubstitute (nullptr, request, FcMatchPattern);
@@ -519,12 +559,13 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
     FcFontSet* sorted = FcFontSort (nullptr, request, FcFalse, nullptr, &result);
     FcPatternDestroy (request);
 
-    QStringList made;
+    TextFaces made;
     std::set<char32_t> wanted = textPresentationSymbols();
+    std::set<char32_t> standIns = emojiDrawnOnlyInColour (true);
     std::set<QString> seen;
     for (const char* own : kProgramFamilies)
         seen.insert (QString::fromLatin1 (own));
-    for (int i = 0; sorted != nullptr && i < sorted->nfont && ! wanted.empty(); ++i)
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && (! wanted.empty() || ! standIns.empty()); ++i)
     {
         FcPattern* font = sorted->fonts[i];
         FcBool colour = FcFalse;
@@ -538,23 +579,27 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
         if (colour || ! face.file.startsWith ('/') || (kind != "TrueType" && kind != "CFF")
             || FcPatternGetCharSet (font, FC_CHARSET, 0, &characters) != FcResultMatch || ! seen.insert (face.family).second)
             continue;
-        std::set<char32_t> taken;
-        for (const char32_t c : wanted)
-            if (FcCharSetHasChar (characters, c))
-                taken.insert (c);
-        if (taken.empty() && ! made.isEmpty())
+        const auto heldOf = [characters] (const std::set<char32_t>& of) {
+            std::set<char32_t> held;
+            for (const char32_t c : of)
+                if (FcCharSetHasChar (characters, c))
+                    held.insert (c);
+            return held;
+        };
+        const std::set<char32_t> taken = heldOf (wanted), takenStandIns = heldOf (standIns);
+        if (taken.empty() && takenStandIns.empty() && ! made.families.isEmpty())
             continue;
-        const QString family = made.isEmpty() ? QStringLiteral ("Vantelo Text Symbols")
-                                              : QStringLiteral ("Vantelo Text Symbols %1").arg (made.size() + 1);
+        const QString family = made.families.isEmpty() ? QStringLiteral ("Vantelo Text Symbols")
+                                                       : QStringLiteral ("Vantelo Text Symbols %1").arg (made.families.size() + 1);
         // The desktop's face with its bold one, which the titles' heavier weights take (and
         // Arabic or Hebrew in them, which that face draws as well), rather than the regular one
         // thickened; a few symbols from a later face are thickened, which costs no copy.
         bool registered = false;
-        for (const SystemFace& weight : { face, made.isEmpty() ? boldOf (face) : SystemFace() })
+        for (const SystemFace& weight : { face, made.families.isEmpty() ? boldOf (face) : SystemFace() })
         {
             if (weight.file.isEmpty())
                 continue;
-            const std::string error = registerCopy (weight, family, made.isEmpty() ? nullptr : &taken);
+            const std::string error = registerCopy (weight, family, made.families.isEmpty() ? nullptr : &taken, takenStandIns);
             if (error.empty())
                 registered = true;
             else
@@ -563,16 +608,70 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
         }
         if (! registered)
             continue;
-        made << family;
+        made.families << family;
         for (const char32_t c : taken)
             wanted.erase (c);
+        for (const char32_t c : takenStandIns)
+            standIns.erase (c);
+        made.standIns.insert (takenStandIns.begin(), takenStandIns.end());
     }
     if (sorted != nullptr)
         FcFontSetDestroy (sorted);
-    if (made.isEmpty())
+    if (made.families.isEmpty())
         std::fprintf (errors, "[Vantelo] No text face on this system: symbols typed as text are drawn by the colour emoji face\n");
     return made;
 }
+/** The faces the program's families ask first, made once for the program's life: a second
+    copy would only stand behind the first. */
+const TextFaces& textFaces (std::FILE* errors)
+{
+    static const TextFaces made = makeTextSymbolFaces (errors);
+    return made;
+}
+
+/** The copy of the colour face `family` that draws, at their stand-ins, the emoji a text face
+    draws unasked, and nothing else; with the emoji it holds. Said on `errors` when it cannot
+    be made. */
+TextFaces makeColourStandIns (const QString& family, std::FILE* errors)
+{
+    FcPattern* request = FcPatternCreate();
+    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toUtf8().constData()));
+    FcConfigSubstitute (nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute (request);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch (nullptr, request, &result);
+    FcPatternDestroy (request);
+    TextFaces made;
+    FcCharSet* characters = nullptr;
+    if (match == nullptr)
+        return made;
+    const SystemFace face = systemFaceOf (match);
+    if (face.family == family && FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch)
+        for (const char32_t c : emojiDrawnOnlyInColour (false))
+            if (FcCharSetHasChar (characters, c))
+                made.standIns.insert (c);
+    FcPatternDestroy (match);
+    if (made.standIns.empty())
+        return made;
+    const std::set<char32_t> none;
+    const QString copy = QStringLiteral ("Vantelo Colour Emoji");
+    if (const std::string error = registerCopy (face, copy, &none, made.standIns); ! error.empty())
+    {
+        std::fprintf (errors, "[Vantelo] The face %s cannot draw emoji asked in colour: %s\n", face.file.constData(), error.c_str());
+        made.standIns.clear();
+        return made;
+    }
+    made.families << copy;
+    return made;
+}
+
+/** What orderFallbackFaces made: the faces that draw the stand-ins, each with the emoji it holds. */
+struct Presentation
+{
+    std::set<char32_t> asText;
+    std::set<char32_t> inColour;
+};
+Presentation presentation;
 } // namespace
 
 bool drawnInColour (const QString& text, const QFont& font)
@@ -615,9 +714,12 @@ QString colourEmojiFace()
 
 QStringList textSymbolFaces (std::FILE* errors)
 {
-    // Made once for the program's life: a second copy would only stand behind the first.
-    static const QStringList families = makeTextSymbolFaces (errors);
-    return families;
+    return textFaces (errors).families;
+}
+
+char32_t presentationStandIn (char32_t c, bool asText)
+{
+    return (asText ? presentation.asText : presentation.inColour).count (c) > 0 ? standInOf (c) : 0;
 }
 
 void orderFallbackFaces (std::FILE* errors)
@@ -635,7 +737,10 @@ void orderFallbackFaces (std::FILE* errors)
     const QString emoji = colourEmojiFace();
     if (emoji.isEmpty())
         return;
-    const QStringList faces = textSymbolFaces (errors) + QStringList { emoji };
+    static const TextFaces colour = makeColourStandIns (emoji, errors);
+    const TextFaces& text = textFaces (errors);
+    presentation = { text.standIns, colour.standIns };
+    const QStringList faces = text.families + QStringList { emoji } + colour.families;
     for (const char* family : kProgramFamilies)
     {
         QFont::removeSubstitutions (QString::fromLatin1 (family));

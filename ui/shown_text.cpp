@@ -1,5 +1,6 @@
 #include "shown_text.h"
 
+#include "font_registration.h"
 #include "model/quoted_name.h"
 
 namespace vantelo::ui
@@ -88,16 +89,21 @@ qsizetype unitEnd (const QString& text, qsizetype at)
     return -1;
 }
 
-/** Three mends for how Qt lays out outside text. An arrow typed as "->" stays on one line:
-    a line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
-    together. A soft hyphen goes: where the next character is drawn by another face (a word
+/** Four mends for how Qt lays out outside text. A presentation selector is honoured: Qt
+    draws a character one way whatever follows it, so a character whose selector asks for the
+    other way is given as its stand-in, which a face that draws it that way holds
+    (presentationStandIn), and the selector goes. A character of an emoji sequence (joined or
+    toned) is one the colour face draws unasked, so its emoji selector changes nothing and the
+    sequence stays whole; a keycap's digit has no stand-in. An arrow typed as "->" stays on
+    one line: a line may break after a hyphen, so a word joiner (drawn as nothing) holds the
+    two together. A soft hyphen goes: where the next character is drawn by another face (a word
     joiner, an emoji, a character of another script) or sits across an isolate's edge, Qt
     measures it as nothing but draws it as wide as a hyphen, or the other way round, so what
     follows overlaps the text before it or a label is cut short with room to spare; at the
     end of the text it is drawn as a hyphen nobody typed. A label of outside text is one line
     or wraps at spaces, so the soft hyphen has no break to offer. The emoji presentation
-    selector after a character outside the Basic Multilingual Plane goes: only the colour
-    emoji face draws such a character, and that face lacks the selector, so Qt hands the
+    selector after any other character outside the Basic Multilingual Plane goes: the colour
+    emoji face draws such a character unasked, and that face lacks the selector, so Qt hands the
     selector to another face and the sequence is shaped in two pieces (the rainbow flag drawn
     as a white flag beside a rainbow). The colour face draws it in colour without. */
 QString laidOut (const QString& text)
@@ -106,6 +112,18 @@ QString laidOut (const QString& text)
     out.reserve (text.size());
     for (qsizetype i = 0; i < text.size(); ++i)
     {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype selector = i + (pair ? 2 : 1);
+        if (selector < text.size() && (text[selector] == QChar (0xFE0E) || text[selector] == QChar (0xFE0F)))
+        {
+            const char32_t c = pair ? QChar::surrogateToUcs4 (text[i], text[i + 1]) : text[i].unicode();
+            if (const char32_t standIn = presentationStandIn (c, text[selector] == QChar (0xFE0E)); standIn != 0)
+            {
+                out += QString::fromUcs4 (&standIn, 1);
+                i = selector;
+                continue;
+            }
+        }
         if (text[i] == QChar (0xFE0F) && i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate())
             continue;
         if (text[i] == QChar (QChar::SoftHyphen))

@@ -1656,6 +1656,75 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
     }
 }
 
+// A presentation selector asks for text (U+FE0E) or a picture (U+FE0F) in every label that
+// shows a name, on ten characters of each kind the emoji data gives a selector; without one,
+// an emoji by default is a picture and a character of text presentation text. Judged by the
+// pixels each character is drawn with in the label's font. A field the user types in holds
+// and draws the text as typed: Qt draws a field's text in one font, so a selector there
+// changes nothing, and the field gives back exactly what was typed.
+TEST_F (ViewsAsUsed, APresentationSelectorIsHonouredInEveryLabelThatShowsAName)
+{
+    ASSERT_EQ (programFonts(), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    const PresentationCases cases (data, SystemTextFaces (emoji), emoji);
+    const std::vector<char32_t> emojiByDefault = PresentationCases::spread (cases.emojiByDefault, 10);
+    const std::vector<char32_t> textByDefault = PresentationCases::spread (cases.textByDefault, 10);
+    ASSERT_EQ (emojiByDefault.size() + textByDefault.size(), 20u);
+    const struct
+    {
+        const char* kind;
+        const std::vector<char32_t>& characters;
+        QString selector;
+        bool coloured;
+    } table[] = {
+        { "emoji by default", emojiByDefault, QString(), true },
+        { "emoji by default", emojiByDefault, QStringLiteral ("\uFE0E"), false },
+        { "emoji by default", emojiByDefault, QStringLiteral ("\uFE0F"), true },
+        { "text by default", textByDefault, QString(), false },
+        { "text by default", textByDefault, QStringLiteral ("\uFE0E"), false },
+        { "text by default", textByDefault, QStringLiteral ("\uFE0F"), true },
+    };
+    for (const auto& row : table)
+    {
+        // Each character between two letters "a", which none of them draws.
+        QString name = QStringLiteral ("Zq ");
+        for (const char32_t c : row.characters)
+            name += QLatin1Char ('a') + QString::fromUcs4 (&c, 1) + row.selector;
+        name += QLatin1Char ('a');
+        for (const bool loading : { false, true })
+        {
+            int labels = 0;
+            for (QQuickItem* t : showEverywhere (name, loading, QStringLiteral ("Zq ")))
+            {
+                const QString shown = t->property ("text").toString();
+                if (! t->inherits ("QQuickText"))
+                {
+                    EXPECT_TRUE (shown.contains (name)) << describe (t);
+                    continue;
+                }
+                ++labels;
+                const QFont font = t->property ("font").value<QFont>();
+                const QStringList drawn = shown.mid (shown.indexOf (QStringLiteral ("Zq ")) + 4).split (QLatin1Char ('a'));
+                ASSERT_GE (drawn.size(), qsizetype (row.characters.size())) << describe (t);
+                for (size_t i = 0; i < row.characters.size(); ++i)
+                {
+                    EXPECT_EQ (vantelo::ui::drawnInColour (drawn[qsizetype (i)], font), row.coloured)
+                        << row.kind << ", selector "
+                        << (row.selector.isEmpty()               ? "none"
+                                : row.selector == QChar (0xFE0E) ? "text"
+                                                                 : "emoji")
+                        << ": U+" << QString::number (uint32_t (row.characters[i]), 16).toUpper().toStdString() << " in "
+                        << describe (t);
+                }
+            }
+            EXPECT_GE (labels, 9);
+        }
+    }
+}
+
 TEST_F (ViewsAsUsed, AKeycapIsDrawnAsOneSignWhereverItShows)
 {
     ASSERT_EQ (programFonts(), 17);
