@@ -474,18 +474,29 @@ SystemFace systemFaceOf (FcPattern* pattern)
     return face;
 }
 
-/** The bold face of `regular`'s family, when the system has one of its own. */
-SystemFace boldOf (const SystemFace& regular)
+/** The face the font configuration gives when `family` is asked for, in its bold weight
+    when `bold`; null when it gives none. The caller destroys it. */
+FcPattern* configuredFace (const QString& family, bool bold)
 {
     FcPattern* request = FcPatternCreate();
-    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (regular.family.toUtf8().constData()));
-    FcPatternAddInteger (request, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddInteger (request, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toUtf8().constData()));
+    if (bold)
+    {
+        FcPatternAddInteger (request, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcPatternAddInteger (request, FC_SLANT, FC_SLANT_ROMAN);
+    }
     FcConfigSubstitute (nullptr, request, FcMatchPattern);
     FcDefaultSubstitute (request);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch (nullptr, request, &result);
     FcPatternDestroy (request);
+    return match;
+}
+
+/** The bold face of `regular`'s family, when the system has one of its own. */
+SystemFace boldOf (const SystemFace& regular)
+{
+    FcPattern* match = configuredFace (regular.family, true);
     SystemFace bold;
     int weight = 0;
     if (match != nullptr && FcPatternGetInteger (match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD)
@@ -535,11 +546,12 @@ std::string registerCopy (const SystemFace& face, const QString& family, const s
     return {};
 }
 
-/** The text faces for symbols, and the emoji they draw at their stand-ins. */
+/** The text faces for symbols, and the emoji they draw at their stand-ins, each with the
+    family of the system's face whose glyph it is. */
 struct TextFaces
 {
     QStringList families;
-    std::set<char32_t> standIns;
+    std::map<char32_t, QString> standIns;
 };
 
 /** The text faces for symbols, made from the system's faces in the order its font
@@ -613,7 +625,8 @@ TextFaces makeTextSymbolFaces (std::FILE* errors)
             wanted.erase (c);
         for (const char32_t c : takenStandIns)
             standIns.erase (c);
-        made.standIns.insert (takenStandIns.begin(), takenStandIns.end());
+        for (const char32_t c : takenStandIns)
+            made.standIns[c] = face.family;
     }
     if (sorted != nullptr)
         FcFontSetDestroy (sorted);
@@ -634,42 +647,39 @@ const TextFaces& textFaces (std::FILE* errors)
     be made. */
 TextFaces makeColourStandIns (const QString& family, std::FILE* errors)
 {
-    FcPattern* request = FcPatternCreate();
-    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toUtf8().constData()));
-    FcConfigSubstitute (nullptr, request, FcMatchPattern);
-    FcDefaultSubstitute (request);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch (nullptr, request, &result);
-    FcPatternDestroy (request);
+    FcPattern* match = configuredFace (family, false);
     TextFaces made;
     FcCharSet* characters = nullptr;
     if (match == nullptr)
         return made;
     const SystemFace face = systemFaceOf (match);
+    std::set<char32_t> held;
     if (face.family == family && FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch)
         for (const char32_t c : emojiDrawnOnlyInColour (false))
             if (FcCharSetHasChar (characters, c))
-                made.standIns.insert (c);
+                held.insert (c);
     FcPatternDestroy (match);
-    if (made.standIns.empty())
+    if (held.empty())
         return made;
     const std::set<char32_t> none;
     const QString copy = QStringLiteral ("Vantelo Colour Emoji");
-    if (const std::string error = registerCopy (face, copy, &none, made.standIns); ! error.empty())
+    if (const std::string error = registerCopy (face, copy, &none, held); ! error.empty())
     {
         std::fprintf (errors, "[Vantelo] The face %s cannot draw emoji asked in colour: %s\n", face.file.constData(), error.c_str());
-        made.standIns.clear();
         return made;
     }
     made.families << copy;
+    for (const char32_t c : held)
+        made.standIns[c] = family;
     return made;
 }
 
-/** What orderFallbackFaces made: the faces that draw the stand-ins, each with the emoji it holds. */
+/** What orderFallbackFaces made: the emoji drawn at a stand-in as text and in colour, each
+    with the family of the system's face that draws it so. */
 struct Presentation
 {
-    std::set<char32_t> asText;
-    std::set<char32_t> inColour;
+    std::map<char32_t, QString> asText;
+    std::map<char32_t, QString> inColour;
 };
 Presentation presentation;
 } // namespace
@@ -720,6 +730,13 @@ QStringList textSymbolFaces (std::FILE* errors)
 char32_t presentationStandIn (char32_t c, bool asText)
 {
     return (asText ? presentation.asText : presentation.inColour).count (c) > 0 ? standInOf (c) : 0;
+}
+
+QString presentationFace (char32_t c, bool asText)
+{
+    const auto& faces = asText ? presentation.asText : presentation.inColour;
+    const auto found = faces.find (c);
+    return found == faces.end() ? QString() : found->second;
 }
 
 void orderFallbackFaces (std::FILE* errors)

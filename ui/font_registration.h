@@ -48,6 +48,11 @@ QStringList textSymbolFaces (std::FILE* errors = stderr);
     once orderFallbackFaces has run. */
 char32_t presentationStandIn (char32_t c, bool asText);
 
+/** The family of the system's face whose glyph presentationStandIn (c, asText) draws, for
+    text laid out by parts in faces of their own (a field the user types in), or an empty
+    string where it gives none. */
+QString presentationFace (char32_t c, bool asText);
+
 /** Orders the faces asked, after the program's own, for a character the program's families
     (Inter, Inter Plain, Inter Tabular, Inter Code) lack: first textSymbolFaces, then the
     colour emoji face, then the system's. So a symbol typed as text is drawn as text wherever

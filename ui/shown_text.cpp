@@ -110,17 +110,19 @@ QString laidOut (const QString& text)
 {
     QString out;
     out.reserve (text.size());
+    const std::vector<PresentationAsked> asked = presentationsAsked (text);
+    auto next = asked.begin();
     for (qsizetype i = 0; i < text.size(); ++i)
     {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const qsizetype selector = i + (pair ? 2 : 1);
-        if (selector < text.size() && (text[selector] == QChar (0xFE0E) || text[selector] == QChar (0xFE0F)))
+        if (next != asked.end() && next->at == i)
         {
-            const char32_t c = pair ? QChar::surrogateToUcs4 (text[i], text[i + 1]) : text[i].unicode();
-            if (const char32_t standIn = presentationStandIn (c, text[selector] == QChar (0xFE0E)); standIn != 0)
+            const char32_t standIn = presentationStandIn (next->character, next->asText);
+            const qsizetype length = next->length;
+            ++next;
+            if (standIn != 0)
             {
                 out += QString::fromUcs4 (&standIn, 1);
-                i = selector;
+                i += length - 1;
                 continue;
             }
         }
@@ -135,6 +137,24 @@ QString laidOut (const QString& text)
     return out;
 }
 } // namespace
+
+std::vector<PresentationAsked> presentationsAsked (const QString& text)
+{
+    std::vector<PresentationAsked> asked;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype selector = i + (pair ? 2 : 1);
+        if (selector < text.size() && (text[selector] == QChar (0xFE0E) || text[selector] == QChar (0xFE0F)))
+            asked.push_back ({ i,
+                               selector + 1 - i,
+                               pair ? QChar::surrogateToUcs4 (text[i], text[i + 1]) : text[i].unicode(),
+                               text[selector] == QChar (0xFE0E) });
+        if (pair)
+            ++i; // the low half is no character of its own
+    }
+    return asked;
+}
 
 QString drawnText (const QString& text)
 {
