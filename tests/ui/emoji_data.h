@@ -164,3 +164,30 @@ struct PresentationCases
         return some;
     }
 };
+
+/** One row of the cases: characters of one kind, the selector typed after each (or none),
+    and whether it is then drawn as a colour picture. */
+struct PresentationRow
+{
+    const char* kind;
+    std::vector<char32_t> characters;
+    const char* asked;
+    QString selector;
+    bool coloured;
+};
+
+/** Each kind with each selector and without one: a selector asks for text (U+FE0E) or colour
+    (U+FE0F); without one an emoji by default is a picture and a character of text
+    presentation text. */
+inline std::vector<PresentationRow> presentationRows (const std::vector<char32_t>& emojiByDefault,
+                                                      const std::vector<char32_t>& textByDefault)
+{
+    return {
+        { "emoji by default", emojiByDefault, "nothing", QString(), true },
+        { "emoji by default", emojiByDefault, "text", QStringLiteral ("\uFE0E"), false },
+        { "emoji by default", emojiByDefault, "colour", QStringLiteral ("\uFE0F"), true },
+        { "text by default", textByDefault, "nothing", QString(), false },
+        { "text by default", textByDefault, "text", QStringLiteral ("\uFE0E"), false },
+        { "text by default", textByDefault, "colour", QStringLiteral ("\uFE0F"), true },
+    };
+}

@@ -333,27 +333,13 @@ TEST (FontRegistration, APresentationSelectorAsksForTextOrColourWhereAFaceDrawsI
     EXPECT_GE (cases.emojiByDefault.size(), 50u);
     EXPECT_GE (cases.textByDefault.size(), 50u);
 
-    const struct
-    {
-        const char* kind;
-        const std::vector<char32_t>& characters;
-        const char* selector;
-        QString typed;
-        bool coloured;
-    } table[] = {
-        { "emoji by default", cases.emojiByDefault, "none", QString(), true },
-        { "emoji by default", cases.emojiByDefault, "text", QStringLiteral ("\uFE0E"), false },
-        { "emoji by default", cases.emojiByDefault, "emoji", QStringLiteral ("\uFE0F"), true },
-        { "text by default", cases.textByDefault, "none", QString(), false },
-        { "text by default", cases.textByDefault, "text", QStringLiteral ("\uFE0E"), false },
-        { "text by default", cases.textByDefault, "emoji", QStringLiteral ("\uFE0F"), true },
-    };
+    const std::vector<PresentationRow> table = presentationRows (cases.emojiByDefault, cases.textByDefault);
     for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
         for (const auto& row : table)
             for (const char32_t c : row.characters)
             {
-                const QString typed = QString::fromUcs4 (&c, 1) + row.typed;
-                SCOPED_TRACE (std::string (family) + ", " + row.kind + ", selector " + row.selector + ": U+"
+                const QString typed = QString::fromUcs4 (&c, 1) + row.selector;
+                SCOPED_TRACE (std::string (family) + ", " + row.kind + ", " + row.asked + " asked: U+"
                               + QString::number (uint32_t (c), 16).toUpper().toStdString());
                 // After a letter, as in a name.
                 const QString shown = vantelo::ui::Typeset::shown (QLatin1Char ('a') + typed).mid (1);

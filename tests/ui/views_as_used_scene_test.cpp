@@ -1706,22 +1706,7 @@ TEST_F (ViewsAsUsed, APresentationSelectorIsHonouredWhereverANameShows)
     const std::vector<char32_t> emojiByDefault = PresentationCases::spread (cases.emojiByDefault, 10);
     const std::vector<char32_t> textByDefault = PresentationCases::spread (cases.textByDefault, 10);
     ASSERT_EQ (emojiByDefault.size() + textByDefault.size(), 20u);
-    const struct
-    {
-        const char* kind;
-        const std::vector<char32_t>& characters;
-        const char* asked;
-        QString selector;
-        bool coloured;
-    } table[] = {
-        { "emoji by default", emojiByDefault, "nothing", QString(), true },
-        { "emoji by default", emojiByDefault, "text", QStringLiteral ("\uFE0E"), false },
-        { "emoji by default", emojiByDefault, "colour", QStringLiteral ("\uFE0F"), true },
-        { "text by default", textByDefault, "nothing", QString(), false },
-        { "text by default", textByDefault, "text", QStringLiteral ("\uFE0E"), false },
-        { "text by default", textByDefault, "colour", QStringLiteral ("\uFE0F"), true },
-    };
-    for (const auto& row : table)
+    for (const PresentationRow& row : presentationRows (emojiByDefault, textByDefault))
     {
         // Each character between two letters "a", which none of them draws.
         QString name = QStringLiteral ("Zq ");
