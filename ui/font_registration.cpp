@@ -415,22 +415,22 @@ bool drawnOnlyInColour (char32_t c)
         || joined.count (c) > 0;
 }
 
-/** Where presentationStandIn puts c: the same place in the next-but-one plane of the
-    fifteenth and sixteenth, which Unicode leaves to private use, so no stand-in is a
-    character anyone typed or a system face draws. Every emoji lies in the first two planes. */
+/** Where presentationStandIn puts c: at the same place in plane 15 for a character of
+    plane 0, in plane 16 for one of plane 1 (where every emoji lies). Unicode leaves those two
+    planes to private use, so a stand-in means nothing of its own to any other face. */
 char32_t standInOf (char32_t c)
 {
     return c < 0x10000 ? 0xF0000 + c : 0x100000 + (c - 0x10000);
 }
 
-/** The emoji outside ASCII that `drawn` picks: those only the colour face draws unasked, or
-    those a text face draws unasked. A presentation selector after one of them asks for the
-    other way. */
-std::set<char32_t> emojiDrawnOnlyInColour (bool drawn)
+/** The emoji outside ASCII that only the colour face draws unasked when `onlyInColour`, or
+    else those a text face draws unasked: a presentation selector after one of them may ask
+    for the other way. */
+std::set<char32_t> emojiDrawnOnlyInColour (bool onlyInColour)
 {
     std::set<char32_t> chosen;
-    forEachCharacterOf (u"[\\p{Emoji}-[\\u0000-\\u007F]]", [&chosen, drawn] (char32_t c) {
-        if (drawnOnlyInColour (c) == drawn)
+    forEachCharacterOf (u"[\\p{Emoji}-[\\u0000-\\u007F]]", [&chosen, onlyInColour] (char32_t c) {
+        if (drawnOnlyInColour (c) == onlyInColour)
             chosen.insert (c);
     });
     return chosen;
@@ -642,46 +642,69 @@ const TextFaces& textFaces (std::FILE* errors)
     return made;
 }
 
-/** The copy of the colour face `family` that draws, at their stand-ins, the emoji a text face
-    draws unasked, and nothing else; with the emoji it holds. Said on `errors` when it cannot
-    be made. */
-TextFaces makeColourStandIns (const QString& family, std::FILE* errors)
+/** The name of the copy of the colour face that draws the stand-ins of emoji asked in colour. */
+const QString kColourCopy = QStringLiteral ("Vantelo Colour Emoji");
+
+/** The colour face `family` as the font configuration gives it, and the emoji a text face
+    draws unasked that it holds: what its copy (kColourCopy) is made of. */
+struct ColourFace
 {
+    SystemFace face;
+    std::set<char32_t> held;
+};
+
+ColourFace colourFaceOf (const QString& family)
+{
+    ColourFace colour;
     FcPattern* match = configuredFace (family, false);
-    TextFaces made;
     FcCharSet* characters = nullptr;
     if (match == nullptr)
-        return made;
-    const SystemFace face = systemFaceOf (match);
-    std::set<char32_t> held;
-    if (face.family == family && FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch)
+        return colour;
+    colour.face = systemFaceOf (match);
+    if (colour.face.family == family && FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch)
         for (const char32_t c : emojiDrawnOnlyInColour (false))
             if (FcCharSetHasChar (characters, c))
-                held.insert (c);
+                colour.held.insert (c);
     FcPatternDestroy (match);
-    if (held.empty())
-        return made;
-    const std::set<char32_t> none;
-    const QString copy = QStringLiteral ("Vantelo Colour Emoji");
-    if (const std::string error = registerCopy (face, copy, &none, held); ! error.empty())
-    {
-        std::fprintf (errors, "[Vantelo] The face %s cannot draw emoji asked in colour: %s\n", face.file.constData(), error.c_str());
-        return made;
-    }
-    made.families << copy;
-    for (const char32_t c : held)
-        made.standIns[c] = family;
-    return made;
+    return colour;
 }
 
-/** What orderFallbackFaces made: the emoji drawn at a stand-in as text and in colour, each
-    with the family of the system's face that draws it so. */
+/** What orderFallbackFaces found: the emoji drawn at a stand-in as text and in colour, each
+    with the family of the system's face that draws it so, and where the colour copy is made
+    from. */
 struct Presentation
 {
     std::map<char32_t, QString> asText;
     std::map<char32_t, QString> inColour;
+    ColourFace colour;
+    std::FILE* errors = stderr;
 };
 Presentation presentation;
+
+/** Makes the colour copy on the first emoji asked in colour: it is the whole of the colour
+    face, megabytes of pictures that take a tenth of a second to copy and register, which a
+    start without such a name need not pay. Said on `errors`, and no stand-in given in colour
+    after, when it cannot be made. */
+bool colourCopyMade()
+{
+    static bool tried = false;
+    static bool made = false;
+    if (tried)
+        return made;
+    tried = true;
+    const std::set<char32_t> none;
+    if (const std::string error = registerCopy (presentation.colour.face, kColourCopy, &none, presentation.colour.held);
+        ! error.empty())
+    {
+        std::fprintf (presentation.errors,
+                      "[Vantelo] The face %s cannot draw emoji asked in colour: %s\n",
+                      presentation.colour.face.file.constData(),
+                      error.c_str());
+        return false;
+    }
+    made = true;
+    return made;
+}
 } // namespace
 
 bool drawnInColour (const QString& text, const QFont& font)
@@ -729,7 +752,9 @@ QStringList textSymbolFaces (std::FILE* errors)
 
 char32_t presentationStandIn (char32_t c, bool asText)
 {
-    return (asText ? presentation.asText : presentation.inColour).count (c) > 0 ? standInOf (c) : 0;
+    if ((asText ? presentation.asText : presentation.inColour).count (c) == 0)
+        return 0;
+    return asText || colourCopyMade() ? standInOf (c) : 0;
 }
 
 QString presentationFace (char32_t c, bool asText)
@@ -754,10 +779,13 @@ void orderFallbackFaces (std::FILE* errors)
     const QString emoji = colourEmojiFace();
     if (emoji.isEmpty())
         return;
-    static const TextFaces colour = makeColourStandIns (emoji, errors);
     const TextFaces& text = textFaces (errors);
-    presentation = { text.standIns, colour.standIns };
-    const QStringList faces = text.families + QStringList { emoji } + colour.families;
+    presentation = { text.standIns, {}, colourFaceOf (emoji), errors };
+    for (const char32_t c : presentation.colour.held)
+        presentation.inColour[c] = emoji;
+    // The colour copy is named before it is made (colourCopyMade): a family not yet there
+    // is passed over, and making it clears what Qt has laid out with the faces before.
+    const QStringList faces = text.families + QStringList { emoji, kColourCopy };
     for (const char* family : kProgramFamilies)
     {
         QFont::removeSubstitutions (QString::fromLatin1 (family));
