@@ -415,6 +415,27 @@ bool drawnOnlyInColour (char32_t c)
         || joined.count (c) > 0;
 }
 
+/** Where presentationStandIn puts c: at the same place in plane 15 for a character of
+    plane 0, in plane 16 for one of plane 1 (where every emoji lies). Unicode leaves those two
+    planes to private use, so a stand-in means nothing of its own to any other face. */
+char32_t standInOf (char32_t c)
+{
+    return c < 0x10000 ? 0xF0000 + c : 0x100000 + (c - 0x10000);
+}
+
+/** The emoji outside ASCII that only the colour face draws unasked when `onlyInColour`, or
+    else those a text face draws unasked: a presentation selector after one of them may ask
+    for the other way. */
+std::set<char32_t> emojiDrawnOnlyInColour (bool onlyInColour)
+{
+    std::set<char32_t> chosen;
+    forEachCharacterOf (u"[\\p{Emoji}-[\\u0000-\\u007F]]", [&chosen, onlyInColour] (char32_t c) {
+        if (drawnOnlyInColour (c) == onlyInColour)
+            chosen.insert (c);
+    });
+    return chosen;
+}
+
 /** The program's own families, which ask the faces below for what they lack. */
 constexpr const char* kProgramFamilies[] = { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" };
 
@@ -453,18 +474,29 @@ SystemFace systemFaceOf (FcPattern* pattern)
     return face;
 }
 
-/** The bold face of `regular`'s family, when the system has one of its own. */
-SystemFace boldOf (const SystemFace& regular)
+/** The face the font configuration gives when `family` is asked for, in its bold weight
+    when `bold`; null when it gives none. The caller destroys it. */
+FcPattern* configuredFace (const QString& family, bool bold)
 {
     FcPattern* request = FcPatternCreate();
-    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (regular.family.toUtf8().constData()));
-    FcPatternAddInteger (request, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcPatternAddInteger (request, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toUtf8().constData()));
+    if (bold)
+    {
+        FcPatternAddInteger (request, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcPatternAddInteger (request, FC_SLANT, FC_SLANT_ROMAN);
+    }
     FcConfigSubstitute (nullptr, request, FcMatchPattern);
     FcDefaultSubstitute (request);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch (nullptr, request, &result);
     FcPatternDestroy (request);
+    return match;
+}
+
+/** The bold face of `regular`'s family, when the system has one of its own. */
+SystemFace boldOf (const SystemFace& regular)
+{
+    FcPattern* match = configuredFace (regular.family, true);
     SystemFace bold;
     int weight = 0;
     if (match != nullptr && FcPatternGetInteger (match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD)
@@ -477,8 +509,10 @@ SystemFace boldOf (const SystemFace& regular)
 
 /** Registers a copy of `face` named `family`: with `only`, holding just those of its
     characters and their outlines; without, every character but those only the colour face
-    may draw. Returns why it could not, empty on success. */
-std::string registerCopy (const SystemFace& face, const QString& family, const std::set<char32_t>* only)
+    may draw. Each of `standIns` the face has is held at its stand-in (presentationStandIn)
+    instead, with its outline. Returns why it could not, empty on success. */
+std::string registerCopy (const SystemFace& face, const QString& family, const std::set<char32_t>* only,
+                          const std::set<char32_t>& standIns = {})
 {
     QFile file (QString::fromLocal8Bit (face.file));
     if (! file.open (QIODevice::ReadOnly))
@@ -494,23 +528,41 @@ std::string registerCopy (const SystemFace& face, const QString& family, const s
     const qsizetype cmap = sfntFind (tables, kTagCmap);
     if (cmap < 0)
         return "no character map could be read from it";
-    std::map<char32_t, quint32> glyphs = sfntCharacters (f, cmap, only);
-    if (only == nullptr)
-        std::erase_if (glyphs, [] (const auto& entry) { return drawnOnlyInColour (entry.first); });
+    std::set<char32_t> read = standIns;
+    if (only != nullptr)
+        read.insert (only->begin(), only->end());
+    const std::map<char32_t, quint32> found = sfntCharacters (f, cmap, only == nullptr ? nullptr : &read);
+    std::map<char32_t, quint32> glyphs;
+    for (const auto& [c, glyph] : found)
+    {
+        if (standIns.count (c) > 0)
+            glyphs[standInOf (c)] = glyph;
+        if (only == nullptr ? ! drawnOnlyInColour (c) : only->count (c) > 0)
+            glyphs[c] = glyph;
+    }
     const QByteArray made = sfntFace (f, directory, tables, family, face.style, glyphs, only != nullptr);
     if (QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (made)).isEmpty())
         return "its copy is no usable font";
     return {};
 }
 
+/** The text faces for symbols, and the emoji they draw at their stand-ins, each with the
+    family of the system's face whose glyph it is. */
+struct TextFaces
+{
+    QStringList families;
+    std::map<char32_t, QString> standIns;
+};
+
 /** The text faces for symbols, made from the system's faces in the order its font
     configuration asks them for sans-serif text (a face that draws in colour left out, one
     face a family, each with its bold face where the family has one). The first of them, the
     desktop's own text face, is copied with every character but those only the colour face
     may draw, as it would stand in for any character the program's faces lack; each later
-    one with just the symbols of text presentation that no face before it has. Each face
-    that cannot be used, and a system with none, is said on `errors`. */
-QStringList makeTextSymbolFaces (std::FILE* errors)
+    one with just the symbols of text presentation that no face before it has. Each also
+    holds, at their stand-ins, the emoji only the colour face draws unasked that no face
+    before it has. Each face that cannot be used, and a system with none, is said on `errors`. */
+TextFaces makeTextSymbolFaces (std::FILE* errors)
 {
     FcPattern* request = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
     FcConfigSubstitute (nullptr, request, FcMatchPattern);
@@ -519,12 +571,13 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
     FcFontSet* sorted = FcFontSort (nullptr, request, FcFalse, nullptr, &result);
     FcPatternDestroy (request);
 
-    QStringList made;
+    TextFaces made;
     std::set<char32_t> wanted = textPresentationSymbols();
+    std::set<char32_t> standIns = emojiDrawnOnlyInColour (true);
     std::set<QString> seen;
     for (const char* own : kProgramFamilies)
         seen.insert (QString::fromLatin1 (own));
-    for (int i = 0; sorted != nullptr && i < sorted->nfont && ! wanted.empty(); ++i)
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && (! wanted.empty() || ! standIns.empty()); ++i)
     {
         FcPattern* font = sorted->fonts[i];
         FcBool colour = FcFalse;
@@ -538,23 +591,27 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
         if (colour || ! face.file.startsWith ('/') || (kind != "TrueType" && kind != "CFF")
             || FcPatternGetCharSet (font, FC_CHARSET, 0, &characters) != FcResultMatch || ! seen.insert (face.family).second)
             continue;
-        std::set<char32_t> taken;
-        for (const char32_t c : wanted)
-            if (FcCharSetHasChar (characters, c))
-                taken.insert (c);
-        if (taken.empty() && ! made.isEmpty())
+        const auto heldOf = [characters] (const std::set<char32_t>& of) {
+            std::set<char32_t> held;
+            for (const char32_t c : of)
+                if (FcCharSetHasChar (characters, c))
+                    held.insert (c);
+            return held;
+        };
+        const std::set<char32_t> taken = heldOf (wanted), takenStandIns = heldOf (standIns);
+        if (taken.empty() && takenStandIns.empty() && ! made.families.isEmpty())
             continue;
-        const QString family = made.isEmpty() ? QStringLiteral ("Vantelo Text Symbols")
-                                              : QStringLiteral ("Vantelo Text Symbols %1").arg (made.size() + 1);
+        const QString family = made.families.isEmpty() ? QStringLiteral ("Vantelo Text Symbols")
+                                                       : QStringLiteral ("Vantelo Text Symbols %1").arg (made.families.size() + 1);
         // The desktop's face with its bold one, which the titles' heavier weights take (and
         // Arabic or Hebrew in them, which that face draws as well), rather than the regular one
         // thickened; a few symbols from a later face are thickened, which costs no copy.
         bool registered = false;
-        for (const SystemFace& weight : { face, made.isEmpty() ? boldOf (face) : SystemFace() })
+        for (const SystemFace& weight : { face, made.families.isEmpty() ? boldOf (face) : SystemFace() })
         {
             if (weight.file.isEmpty())
                 continue;
-            const std::string error = registerCopy (weight, family, made.isEmpty() ? nullptr : &taken);
+            const std::string error = registerCopy (weight, family, made.families.isEmpty() ? nullptr : &taken, takenStandIns);
             if (error.empty())
                 registered = true;
             else
@@ -563,14 +620,89 @@ QStringList makeTextSymbolFaces (std::FILE* errors)
         }
         if (! registered)
             continue;
-        made << family;
+        made.families << family;
         for (const char32_t c : taken)
             wanted.erase (c);
+        for (const char32_t c : takenStandIns)
+            standIns.erase (c);
+        for (const char32_t c : takenStandIns)
+            made.standIns[c] = face.family;
     }
     if (sorted != nullptr)
         FcFontSetDestroy (sorted);
-    if (made.isEmpty())
+    if (made.families.isEmpty())
         std::fprintf (errors, "[Vantelo] No text face on this system: symbols typed as text are drawn by the colour emoji face\n");
+    return made;
+}
+/** The faces the program's families ask first, made once for the program's life: a second
+    copy would only stand behind the first. */
+const TextFaces& textFaces (std::FILE* errors)
+{
+    static const TextFaces made = makeTextSymbolFaces (errors);
+    return made;
+}
+
+/** The name of the copy of the colour face that draws the stand-ins of emoji asked in colour. */
+const QString kColourCopy = QStringLiteral ("Vantelo Colour Emoji");
+
+/** The colour face `family` as the font configuration gives it, and the emoji a text face
+    draws unasked that it holds: what its copy (kColourCopy) is made of. */
+struct ColourFace
+{
+    SystemFace face;
+    std::set<char32_t> held;
+};
+
+ColourFace colourFaceOf (const QString& family)
+{
+    ColourFace colour;
+    FcPattern* match = configuredFace (family, false);
+    FcCharSet* characters = nullptr;
+    if (match == nullptr)
+        return colour;
+    colour.face = systemFaceOf (match);
+    if (colour.face.family == family && FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch)
+        for (const char32_t c : emojiDrawnOnlyInColour (false))
+            if (FcCharSetHasChar (characters, c))
+                colour.held.insert (c);
+    FcPatternDestroy (match);
+    return colour;
+}
+
+/** What orderFallbackFaces found: the emoji drawn at a stand-in as text and in colour, each
+    with the family of the system's face that draws it so, and where the colour copy is made
+    from. */
+struct Presentation
+{
+    std::map<char32_t, QString> asText;
+    std::map<char32_t, QString> inColour;
+    ColourFace colour;
+    std::FILE* errors = stderr;
+};
+Presentation presentation;
+
+/** Makes the colour copy on the first emoji asked in colour: it is the whole of the colour
+    face, megabytes of pictures that take a tenth of a second to copy and register, which a
+    start without such a name need not pay. Said on `errors`, and no stand-in given in colour
+    after, when it cannot be made. */
+bool colourCopyMade()
+{
+    static bool tried = false;
+    static bool made = false;
+    if (tried)
+        return made;
+    tried = true;
+    const std::set<char32_t> none;
+    if (const std::string error = registerCopy (presentation.colour.face, kColourCopy, &none, presentation.colour.held);
+        ! error.empty())
+    {
+        std::fprintf (presentation.errors,
+                      "[Vantelo] The face %s cannot draw emoji asked in colour: %s\n",
+                      presentation.colour.face.file.constData(),
+                      error.c_str());
+        return false;
+    }
+    made = true;
     return made;
 }
 } // namespace
@@ -615,9 +747,21 @@ QString colourEmojiFace()
 
 QStringList textSymbolFaces (std::FILE* errors)
 {
-    // Made once for the program's life: a second copy would only stand behind the first.
-    static const QStringList families = makeTextSymbolFaces (errors);
-    return families;
+    return textFaces (errors).families;
+}
+
+char32_t presentationStandIn (char32_t c, bool asText)
+{
+    if ((asText ? presentation.asText : presentation.inColour).count (c) == 0)
+        return 0;
+    return asText || colourCopyMade() ? standInOf (c) : 0;
+}
+
+QString presentationFace (char32_t c, bool asText)
+{
+    const auto& faces = asText ? presentation.asText : presentation.inColour;
+    const auto found = faces.find (c);
+    return found == faces.end() ? QString() : found->second;
 }
 
 void orderFallbackFaces (std::FILE* errors)
@@ -635,7 +779,13 @@ void orderFallbackFaces (std::FILE* errors)
     const QString emoji = colourEmojiFace();
     if (emoji.isEmpty())
         return;
-    const QStringList faces = textSymbolFaces (errors) + QStringList { emoji };
+    const TextFaces& text = textFaces (errors);
+    presentation = { text.standIns, {}, colourFaceOf (emoji), errors };
+    for (const char32_t c : presentation.colour.held)
+        presentation.inColour[c] = emoji;
+    // The colour copy is named before it is made (colourCopyMade): a family not yet there
+    // is passed over, and making it clears what Qt has laid out with the faces before.
+    const QStringList faces = text.families + QStringList { emoji, kColourCopy };
     for (const char* family : kProgramFamilies)
     {
         QFont::removeSubstitutions (QString::fromLatin1 (family));

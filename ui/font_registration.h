@@ -39,11 +39,26 @@ QString colourEmojiFace();
     said on `errors` then. Needs a QGuiApplication. */
 QStringList textSymbolFaces (std::FILE* errors = stderr);
 
+/** The character that draws c as a presentation selector after it asks: as text (U+FE0E)
+    when `asText`, in colour (U+FE0F) otherwise. A character of the Private Use planes that a
+    face the program made holds, with the glyph of c from a text face or from the colour face;
+    0 when the way asked is the one c is drawn without a selector, or no such face has c. Qt
+    chooses a face for one character at a time and passes over the selector, so a character
+    itself is drawn the one way whatever follows it; its stand-in is drawn the other. Known
+    once orderFallbackFaces has run. */
+char32_t presentationStandIn (char32_t c, bool asText);
+
+/** The family of the system's face whose glyph presentationStandIn (c, asText) draws, for
+    text laid out by parts in faces of their own (a field the user types in), or an empty
+    string where it gives none. */
+QString presentationFace (char32_t c, bool asText);
+
 /** Orders the faces asked, after the program's own, for a character the program's families
     (Inter, Inter Plain, Inter Tabular, Inter Code) lack: first textSymbolFaces, then the
     colour emoji face, then the system's. So a symbol typed as text is drawn as text wherever
     a text face on the system has it, and emoji, flags and skin tones are drawn whole and in
-    colour, before any other system face that happens to have some of them. Nothing changes
+    colour, before any other system face that happens to have some of them. Last comes the
+    copy of the colour face that draws the stand-ins of presentationStandIn. Nothing changes
     when the system has no colour emoji face. */
 void orderFallbackFaces (std::FILE* errors = stderr);
 } // namespace vantelo::ui

@@ -1,5 +1,6 @@
 #include "shown_text.h"
 
+#include "font_registration.h"
 #include "model/quoted_name.h"
 
 namespace vantelo::ui
@@ -88,24 +89,43 @@ qsizetype unitEnd (const QString& text, qsizetype at)
     return -1;
 }
 
-/** Three mends for how Qt lays out outside text. An arrow typed as "->" stays on one line:
-    a line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
-    together. A soft hyphen goes: where the next character is drawn by another face (a word
+/** Four mends for how Qt lays out outside text. A presentation selector is honoured: Qt
+    draws a character one way whatever follows it, so a character whose selector asks for the
+    other way is given as its stand-in, which a face that draws it that way holds
+    (presentationStandIn), and the selector goes. A character of an emoji sequence (joined or
+    toned) is one the colour face draws unasked, so its emoji selector changes nothing and the
+    sequence stays whole; a keycap's digit has no stand-in. An arrow typed as "->" stays on
+    one line: a line may break after a hyphen, so a word joiner (drawn as nothing) holds the
+    two together. A soft hyphen goes: where the next character is drawn by another face (a word
     joiner, an emoji, a character of another script) or sits across an isolate's edge, Qt
     measures it as nothing but draws it as wide as a hyphen, or the other way round, so what
     follows overlaps the text before it or a label is cut short with room to spare; at the
     end of the text it is drawn as a hyphen nobody typed. A label of outside text is one line
     or wraps at spaces, so the soft hyphen has no break to offer. The emoji presentation
-    selector after a character outside the Basic Multilingual Plane goes: only the colour
-    emoji face draws such a character, and that face lacks the selector, so Qt hands the
+    selector after any other character outside the Basic Multilingual Plane goes: the colour
+    emoji face draws such a character unasked, and that face lacks the selector, so Qt hands the
     selector to another face and the sequence is shaped in two pieces (the rainbow flag drawn
     as a white flag beside a rainbow). The colour face draws it in colour without. */
 QString laidOut (const QString& text)
 {
     QString out;
     out.reserve (text.size());
+    const std::vector<PresentationAsked> asked = presentationsAsked (text);
+    auto next = asked.begin();
     for (qsizetype i = 0; i < text.size(); ++i)
     {
+        if (next != asked.end() && next->at == i)
+        {
+            const char32_t standIn = presentationStandIn (next->character, next->asText);
+            const qsizetype length = next->length;
+            ++next;
+            if (standIn != 0)
+            {
+                out += QString::fromUcs4 (&standIn, 1);
+                i += length - 1;
+                continue;
+            }
+        }
         if (text[i] == QChar (0xFE0F) && i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate())
             continue;
         if (text[i] == QChar (QChar::SoftHyphen))
@@ -117,6 +137,24 @@ QString laidOut (const QString& text)
     return out;
 }
 } // namespace
+
+std::vector<PresentationAsked> presentationsAsked (const QString& text)
+{
+    std::vector<PresentationAsked> asked;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype selector = i + (pair ? 2 : 1);
+        if (selector < text.size() && (text[selector] == QChar (0xFE0E) || text[selector] == QChar (0xFE0F)))
+            asked.push_back ({ i,
+                               selector + 1 - i,
+                               pair ? QChar::surrogateToUcs4 (text[i], text[i + 1]) : text[i].unicode(),
+                               text[selector] == QChar (0xFE0E) });
+        if (pair)
+            ++i; // the low half is no character of its own
+    }
+    return asked;
+}
 
 QString drawnText (const QString& text)
 {

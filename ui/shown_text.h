@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace vantelo::ui
 {
 /** text with every control character (C0, DEL, C1, the line and paragraph separators) as
@@ -46,6 +48,20 @@ QString drawnMessage (const QString& message);
     bidi controls and directional marks left out, so the name a file dialog shows and the
     file gets read as they are ordered. */
 QString offeredFileName (const QString& name);
+
+/** A character that a presentation selector follows: where it starts, its length with the
+    selector's, the character, and whether the selector asks for text (U+FE0E) rather than
+    colour (U+FE0F). */
+struct PresentationAsked
+{
+    qsizetype at = 0;
+    qsizetype length = 0;
+    char32_t character = 0;
+    bool asText = false;
+};
+
+/** Every character of `text` that a presentation selector follows, in order. */
+std::vector<PresentationAsked> presentationsAsked (const QString& text);
 
 /** The same for the markup, with the mends for how Qt lays out outside text (an arrow kept
     on one line, no soft hyphen, no emoji selector where the colour face lacks it). Nothing here

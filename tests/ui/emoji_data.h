@@ -4,6 +4,8 @@
 // text, and which stand in the sequences joined with U+200D or given a skin tone. Read from the file, not from the library the program asks, so that the checks
 // built on it do not share the program's source.
 
+#include "font_registration.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -25,6 +27,8 @@ struct EmojiData
     std::set<char32_t> byDefault;
     /** Every character of an emoji sequence joined with U+200D or given a skin tone. */
     std::set<char32_t> inSequences;
+    /** Those a presentation selector may follow, asking for text (U+FE0E) or colour (U+FE0F). */
+    std::set<char32_t> withSelectors;
     bool read = false;
 };
 
@@ -63,7 +67,14 @@ inline EmojiData readEmojiData()
                 data.inSequences.insert (code.toUInt (nullptr, 16));
         }
     }
-    data.read = ! data.emoji.empty() && ! data.byDefault.empty() && ! data.inSequences.empty();
+    QFile selectors (QStringLiteral ("/usr/share/unicode/emoji/emoji-variation-sequences.txt"));
+    if (! selectors.open (QIODevice::ReadOnly))
+        return data;
+    const QRegularExpression sequence (QStringLiteral ("^([0-9A-F]+) FE0[EF]\\s*;"));
+    while (! selectors.atEnd())
+        if (const auto m = sequence.match (QString::fromUtf8 (selectors.readLine())); m.hasMatch())
+            data.withSelectors.insert (m.captured (1).toUInt (nullptr, 16));
+    data.read = ! data.withSelectors.empty() && ! data.emoji.empty() && ! data.byDefault.empty() && ! data.inSequences.empty();
     return data;
 }
 
@@ -115,4 +126,68 @@ inline QStringList facesDrawing (const QString& text, const QFont& font, qsizety
         for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
             faces << run.rawFont().familyName();
     return faces;
+}
+
+/** The characters a presentation selector may follow that no sequence holds and the
+    program's own faces lack, of the two kinds: emoji by default that a text face here has,
+    and text by default (drawn by a text face unasked) that the colour face has. Each
+    character alone shows the fault of its kind that a selector mends. Only those the colour
+    face draws in colour are taken: its pictures in greys alone (a spade, a black circle)
+    cannot be told from text by their pixels. */
+struct PresentationCases
+{
+    std::vector<char32_t> emojiByDefault;
+    std::vector<char32_t> textByDefault;
+
+    PresentationCases (const EmojiData& data, const SystemTextFaces& textFaces, const QString& colourFace)
+    {
+        QFont alone (colourFace);
+        alone.setStyleStrategy (QFont::NoFontMerging);
+        for (const char32_t c : data.withSelectors)
+        {
+            if (c < 0x80 || data.inSequences.count (c) > 0 || faceHolds ("Inter Plain", c) || ! textFaces.hold (c)
+                || ! vantelo::ui::drawnInColour (QString::fromUcs4 (&c, 1), alone))
+                continue;
+            if (data.byDefault.count (c) > 0)
+                emojiByDefault.push_back (c);
+            else if (faceHolds (colourFace, c))
+                textByDefault.push_back (c);
+        }
+    }
+
+    /** `count` of `of`, spread evenly over it from its first. */
+    static std::vector<char32_t> spread (const std::vector<char32_t>& of, size_t count)
+    {
+        std::vector<char32_t> some;
+        for (size_t i = 0; i < count && i < of.size(); ++i)
+            some.push_back (of[i * of.size() / count]);
+        return some;
+    }
+};
+
+/** One row of the cases: characters of one kind, the selector typed after each (or none),
+    and whether it is then drawn as a colour picture. */
+struct PresentationRow
+{
+    const char* kind;
+    std::vector<char32_t> characters;
+    const char* asked;
+    QString selector;
+    bool coloured;
+};
+
+/** Each kind with each selector and without one: a selector asks for text (U+FE0E) or colour
+    (U+FE0F); without one an emoji by default is a picture and a character of text
+    presentation text. */
+inline std::vector<PresentationRow> presentationRows (const std::vector<char32_t>& emojiByDefault,
+                                                      const std::vector<char32_t>& textByDefault)
+{
+    return {
+        { "emoji by default", emojiByDefault, "nothing", QString(), true },
+        { "emoji by default", emojiByDefault, "text", QStringLiteral ("\uFE0E"), false },
+        { "emoji by default", emojiByDefault, "colour", QStringLiteral ("\uFE0F"), true },
+        { "text by default", textByDefault, "nothing", QString(), false },
+        { "text by default", textByDefault, "text", QStringLiteral ("\uFE0E"), false },
+        { "text by default", textByDefault, "colour", QStringLiteral ("\uFE0F"), true },
+    };
 }

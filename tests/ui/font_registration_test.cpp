@@ -312,3 +312,38 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
     EXPECT_GE (asText, 8 * 70);
     EXPECT_GE (colourOnly, 8 * 40);
 }
+
+// A presentation selector after a character asks for it as text (U+FE0E) or in colour
+// (U+FE0F); the name as the window gives it draws it so wherever a face here draws it that
+// way, in each of the program's families. Without a selector an emoji by default is a
+// picture and a character of text presentation text. Judged by the emoji data and by the
+// pixels drawn: text in one colour has none of another.
+TEST (FontRegistration, APresentationSelectorAsksForTextOrColourWhereAFaceDrawsItThatWay)
+{
+    uiTestApp();
+    ASSERT_EQ (programFonts(), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    const PresentationCases cases (data, SystemTextFaces (emoji), emoji);
+    // With the faces the install list gives: 57 emoji by default, drawn in colour unasked
+    // and standing in no sequence, that a text face has; and 61 characters of text
+    // presentation that a text face draws and the colour face has as colour pictures.
+    EXPECT_GE (cases.emojiByDefault.size(), 50u);
+    EXPECT_GE (cases.textByDefault.size(), 50u);
+
+    const std::vector<PresentationRow> table = presentationRows (cases.emojiByDefault, cases.textByDefault);
+    for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
+        for (const auto& row : table)
+            for (const char32_t c : row.characters)
+            {
+                const QString typed = QString::fromUcs4 (&c, 1) + row.selector;
+                SCOPED_TRACE (std::string (family) + ", " + row.kind + ", " + row.asked + " asked: U+"
+                              + QString::number (uint32_t (c), 16).toUpper().toStdString());
+                // After a letter, as in a name.
+                const QString shown = vantelo::ui::Typeset::shown (QLatin1Char ('a') + typed).mid (1);
+                EXPECT_EQ (vantelo::ui::drawnInColour (shown, QFont (QString::fromLatin1 (family))), row.coloured);
+                EXPECT_EQ (inkingFacesOf (shown, QString::fromLatin1 (family)).size(), 1);
+            }
+}

@@ -29,6 +29,11 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainter>
+#include <QQuickTextDocument>
+#include <QTextDocument>
+#include <QTextBlock>
+#include <QImage>
 #include <QQuickItem>
 #include <QRawFont>
 #include <QQuickWindow>
@@ -40,6 +45,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1652,6 +1658,110 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
             const QStringList faces = facesDrawing (shown, font, at, inColour.size());
             EXPECT_EQ (faces.count (emoji), pictures) << describe (t);
             EXPECT_EQ (faces.count (QFontInfo (font).family()), pictures) << describe (t); // the letters
+        }
+    }
+}
+
+namespace
+{
+/** Whether the glyphs `layout` gives text[from, from + length) paint any pixel of a colour
+    when drawn black on white, as drawnInColour judges a text. */
+bool paintsColour (const QTextLayout& layout, qsizetype from, qsizetype length)
+{
+    const QRectF bounds = layout.boundingRect().adjusted (-4, -4, 4, 4);
+    QImage image (bounds.size().toSize(), QImage::Format_ARGB32);
+    image.fill (Qt::white);
+    {
+        QPainter painter (&image);
+        painter.setPen (Qt::black);
+        for (const QGlyphRun& run : layout.glyphRuns (int (from), int (length)))
+            painter.drawGlyphRun (-bounds.topLeft(), run);
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QColor c = image.pixelColor (x, y);
+            if (std::max ({ c.red(), c.green(), c.blue() }) - std::min ({ c.red(), c.green(), c.blue() }) > 24)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+// A presentation selector asks for text (U+FE0E) or a picture (U+FE0F) wherever a name shows,
+// on ten characters of each kind the emoji data gives a selector; without one, an emoji by
+// default is a picture and a character of text presentation text. Judged by the pixels of
+// the glyphs each character is laid out with: in a label, its text in its font; in the seed
+// dialog's edit, its own document. A one-line field (the catalog search, the save dialog's
+// two) lays its text out in one font with no formats of its own, so there a selector
+// changes nothing: those fields hold the text as typed and are counted, not judged.
+TEST_F (ViewsAsUsed, APresentationSelectorIsHonouredWhereverANameShows)
+{
+    ASSERT_EQ (programFonts(), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    const PresentationCases cases (data, SystemTextFaces (emoji), emoji);
+    const std::vector<char32_t> emojiByDefault = PresentationCases::spread (cases.emojiByDefault, 10);
+    const std::vector<char32_t> textByDefault = PresentationCases::spread (cases.textByDefault, 10);
+    ASSERT_EQ (emojiByDefault.size() + textByDefault.size(), 20u);
+    for (const PresentationRow& row : presentationRows (emojiByDefault, textByDefault))
+    {
+        // Each character between two letters "a", which none of them draws.
+        QString name = QStringLiteral ("Zq ");
+        for (const char32_t c : row.characters)
+            name += QLatin1Char ('a') + QString::fromUcs4 (&c, 1) + row.selector;
+        name += QLatin1Char ('a');
+        {
+            QString o;
+            for (char32_t u : vantelo::ui::Typeset::shown (name).toUcs4())
+                o += QString::number (u, 16) + " ";
+        }
+        for (const bool loading : { false, true })
+        {
+            int judged = 0;
+            int typedFields = 0;
+            for (QQuickItem* t : showEverywhere (name, loading, QStringLiteral ("Zq ")))
+            {
+                const QString shown = t->property ("text").toString();
+                if (t->inherits ("QQuickTextInput"))
+                {
+                    ++typedFields;
+                    EXPECT_TRUE (shown.contains (name)) << describe (t);
+                    continue;
+                }
+                ++judged;
+                // The label's text in its font, or the edit's own laid-out paragraph.
+                std::unique_ptr<QTextLayout> own;
+                const QTextLayout* layout = nullptr;
+                if (t->inherits ("QQuickTextEdit"))
+                {
+                    EXPECT_EQ (shown, name) << describe (t);
+                    layout = t->property ("textDocument").value<QQuickTextDocument*>()->textDocument()->firstBlock().layout();
+                }
+                else
+                {
+                    own = std::make_unique<QTextLayout> (shown, t->property ("font").value<QFont>());
+                    own->beginLayout();
+                    own->createLine();
+                    own->endLayout();
+                    layout = own.get();
+                }
+                qsizetype at = shown.indexOf (QStringLiteral ("Zq a")) + 4;
+                for (const char32_t c : row.characters)
+                {
+                    const qsizetype end = shown.indexOf (QLatin1Char ('a'), at);
+                    ASSERT_GT (end, at) << describe (t);
+                    EXPECT_EQ (paintsColour (*layout, at, end - at), row.coloured)
+                        << row.kind << ", " << row.asked << " asked: U+"
+                        << QString::number (uint32_t (c), 16).toUpper().toStdString() << " in " << describe (t);
+                    at = end + 1;
+                }
+            }
+            // Every label and the seed dialog's edit; the three one-line fields.
+            EXPECT_GE (judged, 10);
+            EXPECT_EQ (typedFields, 3);
         }
     }
 }

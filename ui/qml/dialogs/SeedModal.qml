@@ -174,6 +174,8 @@ Item {
                         taking = false
                     }
                     Component.onCompleted: take()
+                    // A presentation selector typed here is honoured as in every label.
+                    PresentationFormats { document: code_edit.textDocument }
                     Connections {
                         target: MainWindow
                         function onSeed_modal_textChanged() { code_edit.take() }
