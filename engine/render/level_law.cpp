@@ -152,15 +152,13 @@ TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int s
     if (take.nothing)
         return take;
     take.beyondReachDb = static_cast<float> (std::max (0.0, kReachLevelDb - take.heardDb));
+    // Read as the samples stand, rounding and all: a take read on its format's own terms
+    // reads differently a dB either side of where that format's rules turn, while its
+    // samples read the same at every level but for the rounding in them, which holdOfTake
+    // takes out again. Read within the reach too: the mastering bounds its raise by it.
+    take.soundOverFloorDb = soundOverFloorOfTake (left, right, n, sampleRate, 0.0);
     if (take.beyondReachDb > 0.0f)
-    {
-        // Read as the samples stand, rounding and all: a take read on its format's own
-        // terms reads differently a dB either side of where that format's rules turn,
-        // while its samples read the same at every level but for the rounding in them,
-        // which holdOfTake takes out again.
-        take.soundOverFloorDb = soundOverFloorOfTake (left, right, n, sampleRate, 0.0);
         take.underTargetDb = holdOfTake (take);
-    }
     return take;
 }
 

@@ -9,6 +9,8 @@
 // So a click, a burst or an offset does not decide how loud a result is, and copies of
 // one take a dB apart come out at most a little over a dB apart.
 
+#include "vantelo_engine.h"
+
 #include <cstdint>
 
 namespace vantelo
@@ -24,8 +26,8 @@ inline constexpr float kTargetLufs = -16.0f;
 
 /** How far under the target a result may come out and still be heard as brought to it:
     a result kept further under is said to be kept (a decibel is the least a listener hears
-    as a quieter result). */
-inline constexpr float kHeldShortfallDb = 1.0f;
+    as a quieter result). The program tells a hold from the same line. */
+inline constexpr float kHeldShortfallDb = VANTELO_HELD_SHORTFALL_DB;
 
 /** How far a take's peak may stand over its heard level and still be its own (a voice,
     a drum, a bell's onset stand up to some 25 dB over it). A peak further over it is a
@@ -76,7 +78,7 @@ struct TakeLevel
     int64_t framesOverNoise = 0; // of them, those that stand clearly over its format's noise
     bool nothing = false; // digital silence, an offset, or too few frames over its format's noise
     float beyondReachDb = 0.0f; // how far heardDb lies under kReachLevelDb (0 within it)
-    float soundOverFloorDb = 0.0f; // read only beyond the reach
+    float soundOverFloorDb = 0.0f; // how far its sound stands over its floor, read band by band
     float underTargetDb = 0.0f; // the hold: of its own floor, or of its format's rounding
     float overRoundingDb = 0.0f; // how far heardDb stands over its format's rounding noise (read beyond the reach)
     bool heldByItsFormat = false; // the hold is its format's rounding's, not its own floor's
