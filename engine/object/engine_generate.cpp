@@ -155,7 +155,8 @@ void VanteloEngineImpl::readTakeLevel()
     // The take is seconds long, the result may be an hour: it is read once, before the
     // chains.
     const TakeSides take = takeSides();
-    takeLevel = vantelo::readTakeLevel (take.left, take.right, inputBuffer.getNumSamples(), sampleRate, inputStorageStep);
+    takeLevel = vantelo::readTakeLevel (
+        take.left, take.right, inputBuffer.getNumSamples(), sampleRate, inputStorageStep, numChannels > 1);
 }
 
 void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)

@@ -774,7 +774,7 @@ TEST (QuietTakes, AResultUnderTheSilenceLineIsRaisedAsFarAsTheLawReadsItsTakeOve
         for (size_t i = 0; i < take.samples.size(); ++i)
             sides[i % 2].push_back (take.samples[i]);
         const int n = static_cast<int> (sides[0].size());
-        const float law = vantelo::readTakeLevel (sides[0].data(), sides[1].data(), n, kRate).soundOverFloorDb;
+        const float law = vantelo::readTakeLevel (sides[0].data(), sides[1].data(), n, kRate, 0.0, true).soundOverFloorDb;
         const float quietest = vantelo::soundOverFloorOfSides (vantelo::measureChannelLoudnessAndFloor (sides[0].data(), n, kRate),
                                                                vantelo::measureChannelLoudnessAndFloor (sides[1].data(), n, kRate));
         ASSERT_EQ (law >= vantelo::kLeastSoundOverFloorDb, take.reachesTarget) << take.name << ": " << law;
