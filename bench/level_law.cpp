@@ -28,7 +28,8 @@ int main (int argc, char** argv)
                                                                 channels > 1 ? audio.channel (1) : nullptr,
                                                                 audio.frames(),
                                                                 decoder->sampleRate(),
-                                                                vantelo::storageStep (decoder->bitsPerSample()));
+                                                                vantelo::storageStep (decoder->bitsPerSample()),
+                                                                channels > 1); // as a stereo take's mastering reads it
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
         const bool refused = take.nothing || vantelo::kTargetLufs - take.underTargetDb <= vantelo::kSilenceLineLufs;
         std::printf ("%s\t%.2f\t%.2f\t%.1f\t%d\t%.2f\t%.2f\t%.2f\t%.4f\n",

@@ -143,6 +143,10 @@ extern "C"
     int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
     int vantelo_get_output_num_channels (VanteloEngine* engine);
     void vantelo_clear_output_buffer (VanteloEngine* engine);
+/** The least hold, in dB, that a listener hears as a quieter result (a decibel): a result
+    further under the loudness target than this is said to be kept under it. */
+#define VANTELO_HELD_SHORTFALL_DB 1.0f
+
     /** How many dB under the loudness target the last finished result was kept because its
         recording is mostly its noise floor and too quiet to reach its working level (0 when
         it was not); with loudness non-null and a hold, the result's loudness in LUFS. */

@@ -155,7 +155,8 @@ void VanteloEngineImpl::readTakeLevel()
     // The take is seconds long, the result may be an hour: it is read once, before the
     // chains.
     const TakeSides take = takeSides();
-    takeLevel = vantelo::readTakeLevel (take.left, take.right, inputBuffer.getNumSamples(), sampleRate, inputStorageStep);
+    takeLevel = vantelo::readTakeLevel (
+        take.left, take.right, inputBuffer.getNumSamples(), sampleRate, inputStorageStep, numChannels > 1);
 }
 
 void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)
@@ -378,8 +379,13 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         PassProgress again { progress, userData, kFirstRunShare, kSecondRunEnd, "Again, louder: " };
         result = render (mayRunAgain ? passProgress : nullptr, &again);
     }
+    // The finished result's loudness: a stereo one's as the mastering read it last.
+    std::optional<float> mastered;
     if (numChannels > 1 && result == VANTELO_OK)
-        result = masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
+    {
+        mastered = masterStereoOutput (progress, userData);
+        result = mastered.has_value() ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
+    }
     if (numChannels <= 1)
     {
         // Only here is the level final, so only here can a dying tail be heard for what it
@@ -401,7 +407,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     }
     if (result == VANTELO_OK)
     {
-        const float loudest = loudestChannelOfResult();
+        const float loudest = mastered.has_value() ? *mastered : loudestChannelOfResult();
         result = cancelRequested (&cancelFlag) ? VANTELO_GENERATE_CANCELLED
             : loudest <= kSilenceLineLufs      ? VANTELO_GENERATE_NO_SOUND_OVER_FLOOR
                                                : VANTELO_OK;

@@ -96,9 +96,10 @@ public:
     int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
                               float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
 
-    /** The mastering sequence over the rendered stereo output, in place; false when the
-        run was cancelled during it. */
-    bool masterStereoOutput (EngineProgressCallback progress, void* userData);
+    /** The mastering sequence over the rendered stereo output, in place: the finished
+        result's loudness as the mastering read it (see masterStereo); empty when the run
+        was cancelled during it. */
+    std::optional<float> masterStereoOutput (EngineProgressCallback progress, void* userData);
 
     const MmapAudioBuffer& output() const noexcept { return outputBuffer; }
 
@@ -112,8 +113,9 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
-    /** After a finished run: the loudness of its loudest channel (kSilenceLineLufs when
-        every channel reads as silence, or once cancel is set). */
+    /** After a finished one-channel run: the loudness of its loudest channel
+        (kSilenceLineLufs when every channel reads as silence, or once cancel is set). A
+        stereo result's is the mastering's. */
     float loudestChannelOfResult() const;
     /** Whether the take (as takeLevel reads it) is refused before its chains: a recording
         of nothing (digital silence, a constant offset, or never over one step of its
@@ -171,12 +173,12 @@ private:
     /** The take that second run reads, one vector a channel: raised by its working level
         and that boost, its peaks held at full scale. Empty for every first run. */
     std::vector<std::vector<float>> louderTake;
-    // The loudness and the floor of the input's first two channels, read beside the stereo
-    // chains for the mastering that follows them; measured is false until then (and once it
-    // was used).
+    // The loudness of the input's first two channels, read beside the stereo chains for the
+    // mastering that follows them (how far the take stands over its floor is takeLevel's);
+    // measured is false until then (and once it was used).
     struct InputLoudness
     {
-        LoudnessAndFloor channels[2];
+        float channels[2] = { kSilenceLineLufs, kSilenceLineLufs };
         bool measured = false;
     } inputLoudness;
     void measureInputLoudness();

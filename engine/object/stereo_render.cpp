@@ -425,14 +425,14 @@ void VanteloEngineImpl::measureInputLoudness()
     for (int c = 0; c < 2; ++c)
     {
         inputLoudness.channels[c] = c < inputChannels
-            ? measureChannelLoudnessAndFloor (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
-            : LoudnessAndFloor {};
+            ? measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
+            : kSilenceLineLufs;
     }
     // A cancelled reading is no reading (a generation that goes on measures again).
     inputLoudness.measured = ! cancelRequested (&cancelFlag);
 }
 
-bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
+std::optional<float> VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
 {
     const EngineFloatMode floatMode;
     MasteringHooks hooks;
@@ -451,8 +451,10 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     if (! inputLoudness.measured)
         measureInputLoudness();
     inputLoudness.measured = false; // the next generation reads it again
-    float loudest = std::max ({ kSilenceLineLufs, inputLoudness.channels[0].loudness, inputLoudness.channels[1].loudness });
-    const float soundOverFloor = soundOverFloorOfSides (inputLoudness.channels[0], inputLoudness.channels[1]);
+    float loudest = std::max ({ kSilenceLineLufs, inputLoudness.channels[0], inputLoudness.channels[1] });
+    // How far the take stands over its floor bounds the raise as it holds the law's target:
+    // one reading of it, the law's, read before the chains.
+    const float soundOverFloor = takeLevel.soundOverFloorDb;
     // A take beyond the working level's reach that is mostly floor is read at its working
     // level, which may lie under the meter's line for silence where the take does.
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());

@@ -127,7 +127,7 @@ float holdOfTake (TakeLevel& take)
 }
 } // namespace
 
-TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate, double storageStep)
+TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate, double storageStep, bool forTheMastering)
 {
     TakeLevel take;
     if (left == nullptr || n <= 0)
@@ -152,15 +152,14 @@ TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int s
     if (take.nothing)
         return take;
     take.beyondReachDb = static_cast<float> (std::max (0.0, kReachLevelDb - take.heardDb));
-    if (take.beyondReachDb > 0.0f)
-    {
-        // Read as the samples stand, rounding and all: a take read on its format's own
-        // terms reads differently a dB either side of where that format's rules turn,
-        // while its samples read the same at every level but for the rounding in them,
-        // which holdOfTake takes out again.
+    // Read as the samples stand, rounding and all: a take read on its format's own terms
+    // reads differently a dB either side of where that format's rules turn, while its
+    // samples read the same at every level but for the rounding in them, which holdOfTake
+    // takes out again.
+    if (take.beyondReachDb > 0.0f || forTheMastering)
         take.soundOverFloorDb = soundOverFloorOfTake (left, right, n, sampleRate, 0.0);
+    if (take.beyondReachDb > 0.0f)
         take.underTargetDb = holdOfTake (take);
-    }
     return take;
 }
 

@@ -9,6 +9,8 @@
 // So a click, a burst or an offset does not decide how loud a result is, and copies of
 // one take a dB apart come out at most a little over a dB apart.
 
+#include "vantelo_engine.h"
+
 #include <cstdint>
 
 namespace vantelo
@@ -24,8 +26,8 @@ inline constexpr float kTargetLufs = -16.0f;
 
 /** How far under the target a result may come out and still be heard as brought to it:
     a result kept further under is said to be kept (a decibel is the least a listener hears
-    as a quieter result). */
-inline constexpr float kHeldShortfallDb = 1.0f;
+    as a quieter result). The program tells a hold from the same line. */
+inline constexpr float kHeldShortfallDb = VANTELO_HELD_SHORTFALL_DB;
 
 /** How far a take's peak may stand over its heard level and still be its own (a voice,
     a drum, a bell's onset stand up to some 25 dB over it). A peak further over it is a
@@ -76,7 +78,7 @@ struct TakeLevel
     int64_t framesOverNoise = 0; // of them, those that stand clearly over its format's noise
     bool nothing = false; // digital silence, an offset, or too few frames over its format's noise
     float beyondReachDb = 0.0f; // how far heardDb lies under kReachLevelDb (0 within it)
-    float soundOverFloorDb = 0.0f; // read only beyond the reach
+    float soundOverFloorDb = 0.0f; // read beyond the reach, and for the mastering
     float underTargetDb = 0.0f; // the hold: of its own floor, or of its format's rounding
     float overRoundingDb = 0.0f; // how far heardDb stands over its format's rounding noise (read beyond the reach)
     bool heldByItsFormat = false; // the hold is its format's rounding's, not its own floor's
@@ -101,8 +103,13 @@ float underTargetBeyondReach (float beyondReachDb, float soundOverFloorDb);
     back floats that lie on no grid, from a source of 16 bits at the most); the step is the
     coarser of it and the grid every sample lies on (formatStep), which a float file of
     nothing but a coarser format's rounding is judged by too. A take is nothing when fewer
-    than kLeastHeardFrames of its frames stand clearly over that format's noise. */
-TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate, double storageStep = 0.0);
+    than kLeastHeardFrames of its frames stand clearly over that format's noise. How far its
+    sound stands over its floor is read beyond the working level's reach, where the hold
+    follows it, and forTheMastering within the reach too: the stereo mastering bounds its
+    raise by it (one channel has no mastering, and the band reading costs some 0.1 s a
+    minute of a channel). */
+TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate, double storageStep = 0.0,
+                         bool forTheMastering = false);
 
 /** The gain that brings a take under its working level up to it (kWorkingPeak at its
     sample peak, or at kMostPeakOverHeardDb over its heard level where its peak stands

@@ -547,11 +547,17 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
 } // namespace
 
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead,
-                             std::optional<ChannelMeans>* meansIfUnchanged)
+                             std::optional<ChannelMeans>* meansIfUnchanged, float* delivers)
 {
     if (aimed <= kSilenceLineLufs || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
     float raised = 0.0f;
+    // The result as it is left: its last reading, moved by the plain gain that followed it
+    // (a gated loudness moves by a plain gain's dBs).
+    const auto leaves = [delivers] (float loudness) {
+        if (delivers != nullptr)
+            *delivers = loudness;
+    };
     // A plain gain lands where it aims. Under the limiter a raise delivers only part of
     // itself (its release holds the level down after every peak it catches): what is still
     // missing is read again and the next raise grown by the part the last one delivered.
@@ -575,7 +581,10 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
             {
                 const float early = std::max (ahead.levels[0], ahead.levels[1]) + 20.0f * std::log10 (ahead.ceiling);
                 if (early > kGateBoundLoudness && std::abs (aimed - early) < kDeliveredSlackDb - kDecidedMarginDb)
+                {
+                    leaves (early);
                     break;
+                }
             }
             const auto measure = [&] { readChannelLevels (s, levels, cancel); };
             // The channels' means for the DC guard on other cores while the meters run: the
@@ -589,6 +598,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         ahead = {};
         const float delivered = std::max ({ kSilenceLineLufs, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
+        leaves (delivered);
         if (delivered <= kSilenceLineLufs)
             break;
         if (shortDb < -kDeliveredSlackDb)
@@ -601,6 +611,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
                           stereo::dbl (aimed),
                           stereo::dbl (-shortDb));
             raised += shortDb;
+            leaves (aimed);
             if (meansIfUnchanged != nullptr)
                 meansIfUnchanged->reset();
             break;
@@ -634,6 +645,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         if (roomEnough)
         {
             stereo::scale (s, wanted);
+            leaves (delivered + raiseDb);
             break;
         }
         // The peaks leave less room than that: the soft limiter and the ceiling hold them,
@@ -646,8 +658,8 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     return raised;
 }
 
-bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness, float inputSoundOverFloor, float underTargetDb)
+std::optional<float> masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness,
+                                   const MasteringHooks& hooks, float inputLoudness, float inputSoundOverFloor, float underTargetDb)
 {
     // Every unit reads and writes numSamples of each present channel, at a real rate.
     assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
@@ -664,12 +676,12 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.93f, "Taming resonances...");
     stereoTameResonances (s, hooks.cancel);
     if (cancelled())
-        return false;
+        return std::nullopt;
     flush();
     report (0.94f, "Master tone EQ...");
     applyToneEqStage (s, inputProfile, brightness, hooks.cancel);
     if (cancelled())
-        return false;
+        return std::nullopt;
     // Before the loudness is measured: a ride changes it. The master fade's quiet tail
     // is not a buried stretch.
     rideBuriedStretches (s, { .tailIsFaded = true });
@@ -690,7 +702,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         });
     logLowCut();
     if (cancelled())
-        return false;
+        return std::nullopt;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
     const LoudnessStage loudness = stereo::present (s)
@@ -698,7 +710,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())
-        return false;
+        return std::nullopt;
     flush();
     report (0.96f, "Finalizing stereo...");
     BalanceTrim trim;
@@ -711,13 +723,13 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         trim = balanceTrimFor (s, sums.ll, sums.rr);
     }
     if (cancelled())
-        return false;
+        return std::nullopt;
     flush();
     // The ceiling's meters read behind bass mono's last pass, on other threads.
     std::unique_ptr<TruePeakBehindWriter> readings;
     const bool peakKnown = bassMono (s, trim, hooks.cancel, brickwallMode() ? nullptr : &readings);
     if (cancelled())
-        return false;
+        return std::nullopt;
     flush();
     if (peakKnown)
         finalCeiling (s, readings->estimate(), readings.get());
@@ -725,7 +737,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         stereoFinalCeiling (s);
     readings.reset();
     if (cancelled())
-        return false;
+        return std::nullopt;
     // The low-cut, the loudness stage, the balance trim, bass mono and the ceiling all move
     // the ends the ride read before them: read again where only the fade is left to come.
     if (lowerEndsFarApart (s) > 0.0f)
@@ -734,20 +746,24 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.97f, "Applying fade...");
     applyMasterFade (s, kEndFadeSeconds, kEndFadeSeconds);
     if (cancelled())
-        return false;
+        return std::nullopt;
     // The limiters, the ceiling and the fade over the onset the gain was read from all take
     // level after the loudness stage: what it aimed at is read again where nothing else
     // moves it.
+    // What the finished result reads at: the loudness stage's line for silence where it
+    // left the result as silence (nothing reads it again), else the delivery's last reading.
+    // The DC guard that follows takes off an offset, which the meter's weighting does not hear.
     std::optional<ChannelMeans> means;
-    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel, true, &means);
+    float delivered = loudness.aimed;
+    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel, true, &means, &delivered);
     if (cancelled())
-        return false;
+        return std::nullopt;
     // What the limiters and fades left off centre; the ceiling measured again.
     if (removeMasterDc (s, means.has_value() ? &*means : nullptr))
         stereoFinalCeiling (s);
     flush();
     report (0.98f, "Finalizing...");
-    return true;
+    return delivered;
 }
 } // namespace vantelo
 

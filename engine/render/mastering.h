@@ -111,9 +111,11 @@ inline constexpr float kLeastDeliveredPart = 0.25f;
     limited raise is read behind the limiter, beside the ceiling's meters; where that
     reading, with the ceiling's gain, settles the stop, no reading follows the ceiling. The result is the same either way.
     With meansIfUnchanged, channelMeans (s) is read beside the first reading and left
-    there when not a sample changed (emptied otherwise). */
+    there when not a sample changed (emptied otherwise). With delivers, the louder channel's
+    loudness as the result is left goes there: the last reading, moved by the plain gain
+    that followed it (left as it was where nothing was read). */
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr, bool readAhead = true,
-                             std::optional<ChannelMeans>* meansIfUnchanged = nullptr);
+                             std::optional<ChannelMeans>* meansIfUnchanged = nullptr, float* delivers = nullptr);
 
 /** What the sequence asks of its caller between stages. */
 struct MasteringHooks
@@ -123,14 +125,15 @@ struct MasteringHooks
     CancelFlag cancel = nullptr; // may be null
 };
 
-/** Runs all ten stages in their fixed order with their progress reports and flushes;
-    false when cancelled, which stops it between stages (or within a long one) and leaves
-    the samples part-mastered. inputLoudness is the input's at its working level and
-    inputSoundOverFloor how far its sound stands over its floor (see
-    measureChannelLoudnessAndFloor, and soundOverFloorOfSides for a stereo take), when the
-    caller knows them. underTargetDb (see underTargetBeyondReach) keeps the result at least
+/** Runs all ten stages in their fixed order with their progress reports and flushes, and
+    returns the loudness of the finished result's louder channel, as its last stage read it
+    (kSilenceLineLufs for a result taken for silence); empty when cancelled, which stops it
+    between stages (or within a long one) and leaves the samples part-mastered.
+    inputLoudness is the input's at its working level and inputSoundOverFloor how far its
+    sound stands over its floor (see readTakeLevel), when the caller knows them. underTargetDb (see underTargetBeyondReach) keeps the result at least
     that many dB under the target, whatever the chains did: a take mostly of its floor, too
     quiet for its working level, comes out no louder than its level leaves it. */
-bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness = kSilenceLineLufs, float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f);
+std::optional<float> masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness,
+                                   const MasteringHooks& hooks, float inputLoudness = kSilenceLineLufs,
+                                   float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f);
 } // namespace vantelo

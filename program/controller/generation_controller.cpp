@@ -32,10 +32,6 @@ const char* const silentMessage = "Generation failed: the result came out silent
 // the meter's line for silence: in both no result was made.
 const char* const floorOnlyMessage =
     "Generation failed: the recording holds no sound over its noise floor, so no result was made";
-
-/** A result kept under the usual loudness by a hold under a decibel is not heard as a
-    quieter result (the engine's own line still names it): the window does not speak of it. */
-constexpr float kLeastHoldToldDb = 1.0f;
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The
@@ -517,7 +513,9 @@ void GenerationController::onCompletion (Outcome out)
     else
         row.accent = qcolor (theme::legibleControlAccent (theme::styleAccent (record.styleId)));
     // The card keeps the hold's line for as long as it is listed: a toast passes unseen.
-    const bool held = out.heldUnderTargetDb >= kLeastHoldToldDb;
+    // A hold under the engine's line is not heard as a quieter result (the engine's own
+    // standard-error line still names it): the window does not speak of it.
+    const bool held = out.heldUnderTargetDb >= VANTELO_HELD_SHORTFALL_DB;
     // A mono result is held under what its recording made louder would reach, not under the
     // loudness stereo results are made at: its line names that level, so that neither
     // figure reads as measured against the stereo one.

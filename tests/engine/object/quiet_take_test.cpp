@@ -4,6 +4,7 @@
 
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
+#include "object/engine_impl.h"
 #include "render/level_law.h"
 #include "render/loudness_meter.h"
 #include "render/mastering.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -742,5 +744,70 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerH
             vantelo_clear_output_buffer (engine);
             EXPECT_EQ (vantelo_get_output_held_under_target (engine, nullptr), 0.0f) << what;
         }
+    }
+}
+
+TEST (QuietTakes, AResultUnderTheSilenceLineIsRaisedAsFarAsTheLawReadsItsTakeOverItsFloor)
+{
+    // A take within the working level's reach whose chains left its result under the
+    // meter's line for silence (here: 110 dB down). The swelling pad stands well over its
+    // floor as the law reads it band by band (its troughs are its own): its result reaches
+    // the target. Pink noise is all floor: its result is left as silence. Read from its
+    // quietest frames alone, the pad stood some 10 dB over a floor and was left as silence.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("under_the_line");
+    ScopedEngine engine;
+    auto& impl = *static_cast<vantelo::VanteloEngineImpl*> (engine.engine);
+    struct Take
+    {
+        const char* name;
+        std::vector<float> samples;
+        bool reachesTarget;
+    };
+    const Take takes[] = { { "swelling pad", peakingAt (swellingPad(), -20.0), true },
+                           { "pink noise", bothSides (noiseTake (Colour::pink, -20.0, 0, 0.0, 0.0, 6.0)), false } };
+    for (const Take& take : takes)
+    {
+        // The law's reading and one of the quietest frames alone, apart for the pad.
+        std::vector<float> sides[2];
+        for (size_t i = 0; i < take.samples.size(); ++i)
+            sides[i % 2].push_back (take.samples[i]);
+        const int n = static_cast<int> (sides[0].size());
+        const float law = vantelo::readTakeLevel (sides[0].data(), sides[1].data(), n, kRate, 0.0, true).soundOverFloorDb;
+        const float quietest = vantelo::soundOverFloorOfSides (vantelo::measureChannelLoudnessAndFloor (sides[0].data(), n, kRate),
+                                                               vantelo::measureChannelLoudnessAndFloor (sides[1].data(), n, kRate));
+        ASSERT_EQ (law >= vantelo::kLeastSoundOverFloorDb, take.reachesTarget) << take.name << ": " << law;
+        ASSERT_LT (quietest, vantelo::kLeastSoundOverFloorDb) << take.name;
+
+        const std::string path = folder + "/take.wav";
+        fixtures::writeWavFloat (path, kRate, 2, take.samples);
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        testing::internal::CaptureStderr();
+        // A run reads the take for the law; the next render's result is then taken down.
+        ASSERT_EQ (generateChain (engine, { "reverse" }, 0.125f), 0) << take.name;
+        ASSERT_EQ (impl.renderStereoChannels ({ "reverse" }, 50, 0, {}, 0.125f, 7, nullptr, nullptr), 0);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* x = const_cast<float*> (vantelo_get_output_channel_data (engine, c));
+            for (int64_t i = 0; i < vantelo_get_output_num_samples (engine); ++i)
+                x[i] *= 3.16227766e-6f; // -110 dB
+        }
+        ASSERT_LE (outputLoudness (engine), vantelo::kSilenceLineLufs) << take.name;
+        const std::optional<float> read = impl.masterStereoOutput (nullptr, nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE (read.has_value());
+        const float loudness = outputLoudness (engine);
+        if (take.reachesTarget)
+        {
+            EXPECT_NEAR (loudness, vantelo::kTargetLufs, 1.0f) << take.name << "\n" << log;
+        }
+        else
+        {
+            EXPECT_LE (loudness, vantelo::kSilenceLineLufs) << take.name << "\n" << log;
+        }
+        // The figure the mastering hands on is the finished result's own.
+        EXPECT_NEAR (*read, loudness, 0.01f) << take.name;
+        vantelo_clear_output_buffer (engine);
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <juce_dsp/juce_dsp.h>
@@ -184,7 +185,9 @@ TEST (MasterLoudness, TheFinishedResultReadsTheLoudnessTheStageAimedAt)
     // fade-in takes the onset; what is left must still read -16 LUFS with its true peak at
     // or under the ceiling: by a plain gain where the body leaves room, through the
     // limiter where clicks 20 dB over it do not. A steady body is left exactly as the
-    // stages left it, and a silent side stays silent.
+    // stages left it, and a silent side stays silent. The loudness the sequence returns is
+    // the finished result's own, within a hundredth of a dB (the ceiling after the DC guard,
+    // which the clicks' offset wakes, takes a few thousandths): no one need read it again.
     constexpr int rate = 16000, n = 40 * rate;
     struct Case
     {
@@ -195,6 +198,7 @@ TEST (MasterLoudness, TheFinishedResultReadsTheLoudnessTheStageAimedAt)
         const char* logged; // what the last stage logs; nullptr: nothing
     };
     for (const Case c : { Case { "onset", 0.5, 0.0f, false, "raised" },
+                          Case { "onset 6 dB over the body", 0.1, 0.0f, false, "raised" },
                           Case { "onset, one side", 0.5, 0.0f, true, "raised" },
                           Case { "onset, clicks", 0.5, 0.5f, false, "(peaks limited)" },
                           Case { "steady", 0.05, 0.0f, false, nullptr } })
@@ -209,11 +213,14 @@ TEST (MasterLoudness, TheFinishedResultReadsTheLoudnessTheStageAimedAt)
             s.left[static_cast<size_t> (i)] = s.right[static_cast<size_t> (i)] = c.click;
         if (c.lopsided)
             std::fill (s.right.begin(), s.right.end(), 0.0f);
-        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}); });
+        std::optional<float> read;
+        const std::string log = stderrOf ([&] { read = masterStereo (s.signal(), SpectralProfile {}, 0, {}); });
         const float loudness = std::max (measureChannelLoudness (s.left.data(), n, rate),
                                          measureChannelLoudness (s.right.data(), n, rate));
         // -16 LUFS, within the half LU that two meters' blocks and gates differ by.
         EXPECT_NEAR (loudness, -16.0f, 0.5f) << c.name << "\n" << log;
+        ASSERT_TRUE (read.has_value()) << c.name;
+        EXPECT_NEAR (*read, loudness, 0.01f) << c.name << "\n" << log;
         EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), kMinusOneDbfs) << c.name;
         const size_t line = log.find ("Loudness after the fade:");
         if (c.logged == nullptr)
@@ -1308,7 +1315,17 @@ TEST (MasterLoudness, AnOutputUnderTheMetersSilenceLineIsRaisedOnlyFromATakeWell
     {
         Stereo s { sine (n, rate, 1000.0, amplitude), sine (n, rate, 1000.0, amplitude, 0.3), rate };
         const Stereo before = s;
-        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, -100.0f, c.soundOverFloor); });
+        std::optional<float> read;
+        const std::string log = stderrOf (
+            [&] { read = masterStereo (s.signal(), SpectralProfile {}, 0, {}, -100.0f, c.soundOverFloor); });
+        // What it returns is the result's loudness: the line for silence for one left as silence.
+        ASSERT_TRUE (read.has_value());
+        EXPECT_NEAR (*read,
+                     std::max ({ kSilenceLineLufs,
+                                 measureChannelLoudness (s.left.data(), n, rate),
+                                 measureChannelLoudness (s.right.data(), n, rate) }),
+                     0.01f)
+            << log;
         if (c.reachesTarget)
         {
             // The master fade takes a little of the average; the middle is what is checked.
