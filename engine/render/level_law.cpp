@@ -12,15 +12,16 @@ namespace vantelo
 {
 namespace
 {
-/** How far a stereo take's sound stands over its floor, each side's floor read band by
-    band against the louder side's sound; right is null for a lone channel. */
+/** How far a stereo take's own sound stands over its own floor, each side's floor read band
+    by band against the louder side's sound, the rounding of its format's step left out of
+    both band by band; right is null for a lone channel. */
 float soundOverFloorOfTake (const float* left, const float* right, int64_t n, int sampleRate, double step)
 {
     const int length = saturateToInt (static_cast<double> (n));
     LoudnessAndFloor sides[2];
     for (int c = 0; c < 2; ++c)
         if (const float* x = c == 0 ? left : right)
-            sides[c] = measureChannelFloor (x, length, sampleRate, nullptr, true, step);
+            sides[c] = measureChannelFloor (x, length, sampleRate, nullptr, true, 0.0, step);
     return soundOverFloorOfSides (sides[0], sides[1]);
 }
 
@@ -116,10 +117,7 @@ float holdOfTake (TakeLevel& take)
     const double rounding = take.step * take.step / 12.0;
     const double overRounding = take.heardDb - 10.0 * std::log10 (rounding);
     take.overRoundingDb = static_cast<float> (overRounding);
-    const double floor = std::pow (10.0, (take.heardDb - take.soundOverFloorDb) / 10.0) - rounding;
-    // A floor no stronger than the rounding is the format's alone: the take is clean.
-    const double overOwnFloor = floor > rounding * 1.0e-3 ? take.heardDb - 10.0 * std::log10 (floor) : overRounding + 30.0;
-    const float own = underTargetBeyondReach (take.beyondReachDb, static_cast<float> (overOwnFloor));
+    const float own = underTargetBeyondReach (take.beyondReachDb, take.soundOverFloorDb);
     const auto ofFormat = static_cast<float> (
         std::clamp (kLeastSoundOverFloorDb - overRounding, 0.0, static_cast<double> (take.beyondReachDb)));
     take.heldByItsFormat = ofFormat > own;
@@ -152,12 +150,12 @@ TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int s
     if (take.nothing)
         return take;
     take.beyondReachDb = static_cast<float> (std::max (0.0, kReachLevelDb - take.heardDb));
-    // Read as the samples stand, rounding and all: a take read on its format's own terms
-    // reads differently a dB either side of where that format's rules turn, while its
-    // samples read the same at every level but for the rounding in them, which holdOfTake
-    // takes out again.
+    // Read as the samples stand, with no rule of the format's: a take read on its format's
+    // own terms reads differently a dB either side of where that format's rules turn,
+    // while its samples read the same at every level but for the rounding in them, which
+    // is taken out band by band, where it lies.
     if (take.beyondReachDb > 0.0f || forTheMastering)
-        take.soundOverFloorDb = soundOverFloorOfTake (left, right, n, sampleRate, 0.0);
+        take.soundOverFloorDb = soundOverFloorOfTake (left, right, n, sampleRate, take.step);
     if (take.beyondReachDb > 0.0f)
         take.underTargetDb = holdOfTake (take);
     return take;

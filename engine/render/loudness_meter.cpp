@@ -383,18 +383,24 @@ std::vector<ZeroRun> runsOfZeros (const float* x, int n, int sr)
 
 /** Whether a take with digital silence in it (its runs of zeros) meets that silence well
     under the mean power of its sound (meanSquare): the median of the 5 ms beside each run
-    lies 6 dB or more under it. A clean recording fades into its silence (measured:
+    of at least `frame` samples lies 6 dB or more under it. Shorter runs are left out: a
+    quiet sound rounded to a format a few steps over zero has runs of zeros inside its own
+    quiet passages, which meet it at their own level wherever they fall, and a clean voice
+    would read as a noise switched on and off at one level and not at the next, or not
+    once an offset fills those runs. A clean recording fades into its silence (measured:
     voices 8-14 dB under); a hiss, hum or noise switched on and off meets it at its own
     level (within 2.5 dB), as a noise floor between silences does. So does an editor's
     fade over a noise, which is why the verdict is checked against what lies away from the
     silence (steadyFloorAwayFromSilence). */
-bool fadesIntoSilence (const float* x, int n, int sr, const std::vector<ZeroRun>& runs, double meanSquare)
+bool fadesIntoSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs, double meanSquare)
 {
     const int beside = std::max (1, sr / 200);
     const auto powerOf = [&] (int start) { return sumOfSquares (x, start, beside) / beside; };
     std::vector<double> edges;
     for (const ZeroRun& run : runs)
     {
+        if (run.end - run.start < frame)
+            continue;
         if (run.start >= beside)
             edges.push_back (powerOf (run.start - beside));
         if (run.end + beside <= n)
@@ -408,15 +414,24 @@ bool fadesIntoSilence (const float* x, int n, int sr, const std::vector<ZeroRun>
     return *middle * std::pow (10.0, 0.6) <= meanSquare;
 }
 
+/** How far over the rounding left out of a band reading (see measureChannelFloor) a take's
+    mean power lies at the most for its runs of zeros to be taken for that rounding: a
+    babble or a bed 10 dB over it rounds to runs of zeros in its quiet moments, while a
+    clean voice 15 dB over it and more meets zeros only in its own pauses. */
+constexpr double kRunsOfRoundingOverRoundingDb = 12.0;
+
 /** A take's floor is the quietest 1/kFloorPart of its frames, so a reading of a floor
     needs that many frames at the least (one frame then stands for it). */
 constexpr int kFloorPart = 20;
 
 /** How many dB a band's mean power may stand over its own floor and still be read as a
     steady floor (hiss, hum, the bed of a rain): averaged over kBandFloorFrames frames, a
-    noise's band stays within some 2 dB of its floor (see kFloorPart), while a sound's own band
-    (a pad's swell, a bell's decay, a voice's pauses) falls 6 dB and more under its mean. */
-constexpr double kSteadyBandDb = 3.0;
+    noise's band stays within some 3 dB of its floor (see kFloorPart; white, pink and brown
+    noise read 0.7-2.9 dB, their narrow low bands the most), a rain's bed under its drops
+    within 4.6, while a sound's own band (a pad's swell, a bell's decay, a voice's pauses)
+    falls 6 dB and more under its mean. The line lies between the two, clear of either's
+    spread, so that one take's band does not turn from floor to sound from copy to copy. */
+constexpr double kSteadyBandDb = 5.0;
 
 /** Frames averaged before a band's floor is read, as a minimum-statistics noise estimate
     smooths its periodogram: a few bins of a noise in one frame spread over tens of dB. */
@@ -475,7 +490,8 @@ constexpr double kLowestBandHz = 40.0;
     either side (on one side only, carried on along their slope). No band's noise is read
     under what rounding to the format's step (0 for a float take) lays under it. Empty
     with too few frames for a floor. */
-std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const std::vector<int>& starts, int fftSize, double step)
+std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const std::vector<int>& starts, int fftSize, double step,
+                                          double removedStep)
 {
     if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
         return std::nullopt;
@@ -518,6 +534,8 @@ std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const s
     for (const float w : window)
         windowEnergy += static_cast<double> (w) * w;
     const double roundingPerBin = step * step / 12.0 * windowEnergy;
+    // The rounding left out of the figure (see below).
+    const double removedPerBin = removedStep * removedStep / 12.0 * windowEnergy;
     const double steady = std::pow (10.0, kSteadyBandDb / 10.0);
     const double overRounding = std::pow (10.0, kNoiseOverRoundingDb / 10.0);
     // A band's sound is the mean of its frames with the loudest of them left out, as the
@@ -565,6 +583,12 @@ std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const s
         // Only a noise's own steady band says what lies under a sound beside it: a band
         // that is the format's rounding says only what the format adds.
         isNoise[b] = mean[b] <= floor[b] * steady && floor[b] > roundingPerBin * (edges[b + 1] - edges[b]) * overRounding;
+        // A band that holds little but the rounding left out of the figure is a floor
+        // with nothing of the take's own under it, and says so of the sound beside it:
+        // read as the take's own, a sound's troughs would be the floor wherever its bed
+        // sank under that rounding, at some levels of one take and not at others.
+        if (mean[b] <= removedPerBin * (edges[b + 1] - edges[b]) * overRounding)
+            isSteady[b] = isNoise[b] = true;
     }
     // A steady tone (a sine, a chord, a hum alone) is as steady as a noise, but it stands
     // far over the spectrum around it: such a band is a sound, and its noise is what lies
@@ -651,7 +675,14 @@ std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const s
             isSteady[b] = isNoise[b] = false;
     }
     // A steady band's floor per bin, as the noise read from beside a band of sound.
-    const auto density = [&] (size_t b) { return floor[b] / (edges[b + 1] - edges[b]); };
+    // It is the band's own floor, the rounding left out of the figure taken away: a band
+    // of that rounding alone says that nothing of the take's own lies under the sound
+    // beside it (60 dB under its floor stands for nothing, so that a slope read towards
+    // such a band stays a number).
+    const auto density = [&] (size_t b) {
+        const double width = edges[b + 1] - edges[b];
+        return std::max (floor[b] - removedPerBin * width, floor[b] * 1.0e-6) / width;
+    };
     std::vector<double> bandNoise (bands);
     for (size_t b = 0; b < bands; ++b)
     {
@@ -704,17 +735,31 @@ std::optional<float> soundOverBandFloors (const float* x, int n, int sr, const s
                     break;
                 farthest = next;
             }
-            const double slope = farthest == nearest ? 0.0
-                                                     : (logDensity (farthest) - logDensity (nearest))
+            const double read = farthest == nearest ? 0.0
+                                                    : (logDensity (farthest) - logDensity (nearest))
                     / (static_cast<double> (farthest) - static_cast<double> (nearest));
+            // Carried up from under a sound, a noise never rises: steady bands that climb
+            // towards a sound hold its skirts, and a hiss, a rumble or a bed falls or stays
+            // level up the spectrum.
+            const double slope = below.has_value() ? std::min (read, 0.0) : read;
             perBinLog = logDensity (nearest) + slope * (static_cast<double> (b) - static_cast<double> (nearest));
         }
         if (below.has_value() || above.has_value())
-            least = std::min (least, std::exp (perBinLog) * (edges[b + 1] - edges[b]));
+            least = std::min (least, (std::exp (perBinLog) + removedPerBin) * (edges[b + 1] - edges[b]));
         bandNoise[b] = std::min (mean[b], std::max (rounding, least));
     }
-    const double sound = std::accumulate (mean.begin(), mean.begin() + static_cast<std::ptrdiff_t> (bands), 0.0);
-    const double noise = std::accumulate (bandNoise.begin(), bandNoise.end(), 0.0);
+    // The rounding of removedStep is taken out of each band's sound and noise alike: what
+    // is left is the take's own, read over the bands it was read on (the rounding's white
+    // power is spread over every band, only some of which are read).
+    double sound = 0.0, noise = 0.0;
+    for (size_t b = 0; b < bands; ++b)
+    {
+        const double removed = removedPerBin * (edges[b + 1] - edges[b]);
+        sound += std::max (0.0, mean[b] - removed);
+        noise += std::max (0.0, bandNoise[b] - removed);
+    }
+    if (! (sound > 0.0))
+        return 0.0f;
     if (! (noise > 0.0))
         return std::numeric_limits<float>::infinity();
     return static_cast<float> (10.0 * std::log10 (sound / noise));
@@ -765,7 +810,7 @@ constexpr double kLongestEdgeFade = 2.0;
     With inBands, those frames are read band by band (soundOverBandFloors) wherever they
     are enough for it, and that reading is the figure, whatever it is. */
 std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
-                                                 double meanSquare, bool inBands, double step)
+                                                 double meanSquare, bool inBands, double step, double removedStep)
 {
     const int64_t away = static_cast<int64_t> (kLongestEdgeFade * sr);
     std::vector<ZeroRun> pauses;
@@ -798,7 +843,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     // nothing of a floor: the frames left are mostly its own sound's, and its plain frames'
     // figure would read those as one.
     if (inBands)
-        return soundOverBandFloors (x, n, sr, starts, bandSize, step);
+        return soundOverBandFloors (x, n, sr, starts, bandSize, step, removedStep);
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
@@ -808,7 +853,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
 namespace
 {
 /** measureChannelFloor, read over a format whose step is `step` (0 for a float take). */
-LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step)
+LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step, double removedStep)
 {
     LoudnessAndFloor read;
     if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
@@ -874,22 +919,27 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         // format's rounding, not a clean recording's silence: they say nothing of a floor,
         // but an editor's fade around them is left out all the same where frames enough
         // lie away from them.
-        const bool rounded = step > 0.0 && meanSquare < step * step / 12.0 * std::pow (10.0, kLeastSoundOverFloorDb / 10.0);
+        // Read with the rounding left out of the figure instead, only nearer than that: a
+        // clean sound's own pauses are digital silence too, however near its format's
+        // rounding it lies.
+        const bool rounded = (step > 0.0 && meanSquare < step * step / 12.0 * std::pow (10.0, kLeastSoundOverFloorDb / 10.0))
+            || (removedStep > 0.0
+                && meanSquare < removedStep * removedStep / 12.0 * std::pow (10.0, kRunsOfRoundingOverRoundingDb / 10.0));
         if (rounded)
         {
-            if (const auto away = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step))
+            if (const auto away = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step, removedStep))
             {
                 read.overFloor = *away;
                 return read;
             }
         }
-        else if (fadesIntoSilence (x, n, sr, runs, meanSquare))
+        else if (fadesIntoSilence (x, n, sr, frame, runs, meanSquare))
         {
             // A clean recording, with frames of digital silence that its sound fades into:
             // its quietest frames are its own fades and the frames that straddle the
             // silence, and no floor was recorded under them. A noise faded to zero has
             // its floor all the same, where nothing was faded.
-            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step);
+            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step, removedStep);
             read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
             return read;
         }
@@ -902,23 +952,24 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         // The quietest frames may be a sound's own troughs rather than its noise, and a
         // noise's rumble under the master low-cut may swing far over its floor: read band
         // by band over the frames that hold any sound.
-        if (const auto banded = soundOverBandFloors (x, n, sr, bandStarts, bandSize, step))
+        if (const auto banded = soundOverBandFloors (x, n, sr, bandStarts, bandSize, step, removedStep))
             read.overFloor = *banded;
     }
     return read;
 }
 } // namespace
 
-LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step)
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step,
+                                      double removedStep)
 {
     if (! inBands || x == nullptr || n <= 0)
-        return readChannelFloor (x, n, sr, cancel, inBands, 0.0);
+        return readChannelFloor (x, n, sr, cancel, inBands, 0.0, 0.0);
     // A take in an integer format has that format's rounding under it as a floor, wherever
     // its sound rounds to digital silence too: its sound stands no further over its floor
     // than over that rounding, so a quieter copy never reads as cleaner than a louder one.
     if (step < 0.0)
         step = formatStep (x, n);
-    LoudnessAndFloor read = readChannelFloor (x, n, sr, cancel, true, step);
+    LoudnessAndFloor read = readChannelFloor (x, n, sr, cancel, true, step, removedStep);
     if (step > 0.0 && read.overFloor.has_value())
         read.overFloor = std::min (*read.overFloor, static_cast<float> (read.heard - 10.0 * std::log10 (step * step / 12.0)));
     return read;

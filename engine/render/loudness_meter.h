@@ -96,9 +96,11 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples,
     rumble under the master low-cut is not taken for a sound. That reading is the figure
     wherever a take has frames enough for it (away from digital silence where the take
     fades into it, as above). Its floor is never read under the rounding of the format
-    whose step is `step` (formatStep of x where it is negative). */
+    whose step is `step` (formatStep of x where it is negative). The band reading's figure
+    leaves out the rounding of removedStep, band by band, from the sound and the floor
+    alike: how far the take's own sound stands over its own floor. */
 LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr,
-                                      bool inBands = false, double step = -1.0);
+                                      bool inBands = false, double step = -1.0, double removedStep = 0.0);
 
 /** How far a stereo take's sound stands over its floor, from its two sides' readings: the
     louder side's sound over the louder floor, of the sides that hold any sound (a linked

@@ -51,18 +51,24 @@ constexpr double kSteepestFallLuPerDb = 1.5;
     less than kNearRoundingDb over its storage's step has its own floor sunk into the
     format's rounding, where it can no longer be read: there a quieter copy may come out up
     to kMostRiseNearRoundingLu louder (R1), fall up to kSteepestFallNearRoundingLuPerDb per dB
-    (R2), and copies at other rates lie up to kMostRateSpreadNearRoundingLu apart (R5). Deep
+    (R2), and copies at other rates lie up to kMostRateSpreadNearRoundingLu apart (R5). Within
+    kInRoundingDb of its step, a take is a few steps at the most: its quiet moments round to
+    zeros, and how much of it reads as floor turns from one copy to the next, so that it may
+    fall up to kSteepestFallInRoundingLuPerDb per dB. Deep
     beyond the working level's reach, a floor read a decibel either side of where a sound
     turns into its floor moves the hold by some beyondReachDb / 10 per decibel: over the
     step from there, a quieter copy may come out up to kMostRiseBeyondReachLu louder (R1). */
 constexpr double kNearRoundingDb = 20.0;
-constexpr double kMostRiseNearRoundingLu = 32.0;
+constexpr double kMostRiseNearRoundingLu = 10.0;
 constexpr double kSteepestFallNearRoundingLuPerDb = 2.0;
-constexpr double kMostRateSpreadNearRoundingLu = 28.0;
+constexpr double kInRoundingDb = 6.0;
+constexpr double kSteepestFallInRoundingLuPerDb = 16.0;
+constexpr double kMostRateSpreadNearRoundingLu = 21.0;
 constexpr double kMostRiseBeyondReachLu = 3.0;
 /** R5: copies of a take held under the target at every rate, whose floor each rate's
-    converter moves a little, lie up to this far apart. */
-constexpr double kMostRateSpreadBeyondReachLu = 3.5;
+    converter moves a little, lie up to this far apart (a babble, whose quieter bands read
+    as steady at one rate and as swelling at another, the furthest). */
+constexpr double kMostRateSpreadBeyondReachLu = 5.0;
 /** R3: where a take's results lie this far down, near the meter's line for silence, the
     chains' own level carries one copy's result under that line and another's over it: a
     listed copy under a refused one counts only where it comes out louder than this. */
@@ -136,16 +142,17 @@ enum class Take
     Bass, // 10 partials of 41.2 Hz at 1/k
     Organ, // an organ's fifth: 8 partials each of 87.3 and 130.8 Hz
     Talk, // a voice in sentences whose pauses are digital silence
-    Melody // decaying notes with rests of digital silence
+    Melody, // decaying notes with rests of digital silence
+    Rain // drops (decaying bursts of 1.5-8 kHz noise) over a pink bed they stand far over
 };
-constexpr Take kAllTakes[] = { Take::White, Take::Pink,  Take::Brown, Take::Room,  Take::Voice, Take::Crowd,
-                               Take::Sine,  Take::Chord, Take::Pad,   Take::Pluck, Take::Knock, Take::Low,
-                               Take::High,  Take::Drone, Take::Bass,  Take::Organ, Take::Talk,  Take::Melody };
+constexpr Take kAllTakes[] = { Take::White, Take::Pink,  Take::Brown, Take::Room,   Take::Voice, Take::Crowd, Take::Sine,
+                               Take::Chord, Take::Pad,   Take::Pluck, Take::Knock,  Take::Low,   Take::High,  Take::Drone,
+                               Take::Bass,  Take::Organ, Take::Talk,  Take::Melody, Take::Rain };
 
 const char* takeName (Take t)
 {
-    static const char* const names[] = { "white", "pink",  "brown", "room", "voice", "crowd", "sine",  "chord", "pad",
-                                         "pluck", "knock", "low",   "high", "drone", "bass",  "organ", "talk",  "melody" };
+    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "crowd", "sine", "chord",  "pad", "pluck",
+                                         "knock", "low",  "high",  "drone", "bass",  "organ", "talk", "melody", "rain" };
     return names[static_cast<int> (t)];
 }
 
@@ -624,6 +631,32 @@ Stereo makeTake (Take take, int rate)
             s = { x, x };
             break;
         }
+        case Take::Rain:
+        {
+            // 40 drops a second, each a burst of noise of 4-30 ms decaying as it goes, an
+            // octave either side of 3.5 kHz, over a pink bed whose low bands lie under them:
+            // as the take sinks into its format's rounding, the bed goes first.
+            std::uniform_real_distribution<double> uniform;
+            std::vector<double> drops[2] = { std::vector<double> (n), std::vector<double> (n) };
+            const auto count = static_cast<size_t> (40.0 * kTakeSeconds);
+            for (size_t d = 0; d < 2 * count; ++d)
+            {
+                std::vector<double>& x = drops[d % 2];
+                const auto at = static_cast<size_t> (uniform (rng) * static_cast<double> (n));
+                const auto length = static_cast<size_t> ((0.004 + 0.026 * uniform (rng)) * rate);
+                const double gain = 0.1 + 0.5 * uniform (rng);
+                for (size_t i = 0; i < length && at + i < n; ++i)
+                    x[at + i] += gain * gauss (rng) * std::exp (-5.0 * static_cast<double> (i) / static_cast<double> (length));
+            }
+            for (std::vector<double>& x : drops)
+                filter (x,
+                        { Biquad::make ('h', std::min (1500.0, 0.2 * rate), 0.7, rate),
+                          Biquad::make ('l', std::min (8000.0, 0.45 * rate), 0.7, rate) });
+            s = { scaled (pink(), 0.05), scaled (pink(), 0.05) };
+            add (s.l, drops[0]);
+            add (s.r, drops[1]);
+            break;
+        }
     }
     double mean[2] = {}, peak = 0.0;
     for (size_t i = 0; i < n && ! hasDigitalPauses (take); ++i)
@@ -1058,7 +1091,10 @@ Violations check (const std::vector<Result>& results)
                 const std::string overStep = r->job.storage == Storage::Float
                     ? std::string()
                     : fmt (" (RMS %.0f dB over a step)", r->rmsDb - stepDb (r->job.storage));
-                if (fall > (nearRounding ? kSteepestFallNearRoundingLuPerDb : kSteepestFallLuPerDb))
+                const double steepest = overStepDb < kInRoundingDb ? kSteepestFallInRoundingLuPerDb
+                    : nearRounding                                 ? kSteepestFallNearRoundingLuPerDb
+                                                                   : kSteepestFallLuPerDb;
+                if (fall > steepest)
                     v.add ("R2 no cliff",
                            fmt ("%s: %g -> %g dBFS gives %.1f -> %.1f LUFS, %.2f LU quieter per dB%s",
                                 name.c_str(),
