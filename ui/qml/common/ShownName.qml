@@ -11,6 +11,9 @@ import Vantelo
 UserText {
     property string name: ""
     text: Typeset.shown(name)
+    // What is shown may draw a character as its stand-in for the look its selector asks
+    // for; a screen reader reads the name itself.
+    Accessible.name: name
     elide: Text.ElideMiddle
     wrapMode: Text.NoWrap
     maximumLineCount: 1
