@@ -455,10 +455,12 @@ std::optional<float> VanteloEngineImpl::masterStereoOutput (EngineProgressCallba
     // How far the take stands over its floor bounds the raise as it holds the law's target:
     // one reading of it, the law's, read before the chains.
     const float soundOverFloor = takeLevel.soundOverFloorDb;
-    // A take beyond the working level's reach that is mostly floor is read at its working
-    // level, which may lie under the meter's line for silence where the take does.
+    // A take beyond the working level's reach is read at its working level, which may lie
+    // under the meter's line for silence where the take does: read as that line, a take's
+    // raise would turn from the lift over its input to the bound kept for its floor where
+    // it crosses the line, and a copy a decibel quieter would come out decibels quieter.
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
-    const bool readUnderSilence = takeLevel.beyondReachDb > 0.0f && soundOverFloor < kLeastSoundOverFloorDb;
+    const bool readUnderSilence = takeLevel.beyondReachDb > 0.0f;
     if (readUnderSilence && loudest <= kSilenceLineLufs)
     {
         loudest = -200.0f;

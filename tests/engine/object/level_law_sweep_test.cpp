@@ -143,7 +143,8 @@ enum class Take
     Organ, // an organ's fifth: 8 partials each of 87.3 and 130.8 Hz
     Talk, // a voice in sentences whose pauses are digital silence
     Melody, // decaying notes with rests of digital silence
-    Rain // drops (decaying bursts of 1.5-8 kHz noise) over a pink bed they stand far over
+    Rain, // drops (decaying bursts of 1.5-8 kHz noise) over a pink bed they stand far over
+    ClearRain // the same drops over a bed 32 dB quieter: a sound some 28 dB over its floor
 };
 constexpr Take kAllTakes[] = { Take::White, Take::Pink,  Take::Brown, Take::Room,   Take::Voice, Take::Crowd, Take::Sine,
                                Take::Chord, Take::Pad,   Take::Pluck, Take::Knock,  Take::Low,   Take::High,  Take::Drone,
@@ -151,8 +152,9 @@ constexpr Take kAllTakes[] = { Take::White, Take::Pink,  Take::Brown, Take::Room
 
 const char* takeName (Take t)
 {
-    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "crowd", "sine", "chord",  "pad", "pluck",
-                                         "knock", "low",  "high",  "drone", "bass",  "organ", "talk", "melody", "rain" };
+    static const char* const names[] = { "white", "pink",  "brown", "room",   "voice", "crowd",     "sine",
+                                         "chord", "pad",   "pluck", "knock",  "low",   "high",      "drone",
+                                         "bass",  "organ", "talk",  "melody", "rain",  "clear rain" };
     return names[static_cast<int> (t)];
 }
 
@@ -632,6 +634,7 @@ Stereo makeTake (Take take, int rate)
             break;
         }
         case Take::Rain:
+        case Take::ClearRain:
         {
             // 40 drops a second, each a burst of noise of 4-30 ms decaying as it goes, an
             // octave either side of 3.5 kHz, over a pink bed whose low bands lie under them:
@@ -652,7 +655,8 @@ Stereo makeTake (Take take, int rate)
                 filter (x,
                         { Biquad::make ('h', std::min (1500.0, 0.2 * rate), 0.7, rate),
                           Biquad::make ('l', std::min (8000.0, 0.45 * rate), 0.7, rate) });
-            s = { scaled (pink(), 0.05), scaled (pink(), 0.05) };
+            const double bed = take == Take::Rain ? 0.05 : 0.05 * std::pow (10.0, -32.0 / 20.0);
+            s = { scaled (pink(), bed), scaled (pink(), bed) };
             add (s.l, drops[0]);
             add (s.r, drops[1]);
             break;
@@ -1503,6 +1507,29 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
         for (const auto& line : lines)
             text += "  " + line + "\n";
         ADD_FAILURE() << rule << ": " << lines.size() << " violations\n" << text;
+    }
+}
+
+TEST (LevelLawSweep, ARainClearOfItsFloorIsAsLoudAsItsLouderCopyWhereItsTakeLiesUnderTheSilenceLine)
+{
+    // Drops standing some 28 dB over their bed: a sound, not a floor, as loud as its louder
+    // copy at every level. Its chains leave it far under the working level, and its take
+    // lies under the meter's line for silence from about -77 dBFS peak. Read there as that
+    // line, its mastering's raise fell to the bound kept for a floor: 3-9 dB under the
+    // louder copy's, and as the bed sank into the rounding a quieter copy came out louder.
+    const double levels[] = { -40.0, -72.0, -77.0, -80.0, -84.0, -88.0 };
+    std::vector<Job> jobs;
+    for (const double level : levels)
+        jobs.push_back ({ Take::ClearRain, Variant::Plain, Storage::Int24, 48000, level });
+    TakeCache takes;
+    const std::vector<Result> results = runAll (jobs, takes, threadsToUse());
+    ASSERT_TRUE (results.front().listed);
+    for (const Result& r : results)
+    {
+        const std::string what = fmt ("%g dBFS: %s", r.job.levelDb, figure (r).c_str());
+        ASSERT_TRUE (r.listed) << what;
+        EXPECT_NEAR (r.loudness, results.front().loudness, kLeastHoldSaidLu) << what;
+        EXPECT_LT (r.held, kLeastHoldSaidLu) << what;
     }
 }
 } // namespace level_law_sweep
