@@ -912,6 +912,10 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
     }
     const double meanSquare = sum / static_cast<double> (heard.size()) / frame;
     read.heard = 10.0 * std::log10 (meanSquare);
+    // The take's sound over the quietest of its frames that hold any.
+    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / kFloorPart);
+    std::nth_element (heard.begin(), floor, heard.end());
+    const double plainOverFloor = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor);
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))
     {
         const std::vector<ZeroRun> runs = runsOfZeros (x, n, sr);
@@ -933,20 +937,22 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
                 return read;
             }
         }
-        else if (fadesIntoSilence (x, n, sr, frame, runs, meanSquare))
+        else if (plainOverFloor >= kLeastSoundOverFloorDb || fadesIntoSilence (x, n, sr, frame, runs, meanSquare))
         {
             // A clean recording, with frames of digital silence that its sound fades into:
             // its quietest frames are its own fades and the frames that straddle the
             // silence, and no floor was recorded under them. A noise faded to zero has
-            // its floor all the same, where nothing was faded.
+            // its floor all the same, where nothing was faded. A noise switched on and off
+            // is as steady as a noise: a take whose quietest frames lie far under its sound
+            // is a sound that meets its silence, whatever the few moments beside that
+            // silence hold (a word's onset or its tail, which rounding moves a dB either
+            // side of a level).
             const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step, removedStep);
             read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
             return read;
         }
     }
-    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / kFloorPart);
-    std::nth_element (heard.begin(), floor, heard.end());
-    read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    read.overFloor = static_cast<float> (plainOverFloor);
     if (inBands)
     {
         // The quietest frames may be a sound's own troughs rather than its noise, and a

@@ -614,6 +614,37 @@ float resultLoudness (VanteloEngine* engine, const std::string& path, const std:
 }
 } // namespace
 
+TEST (QuietTakes, ASpokenSentenceWhosePausesAreDigitalSilenceIsAsLoudAsItsLouderCopyAtEveryLevel)
+{
+    // A French sentence as espeak-ng speaks it, made 48 kHz stereo and 24-bit by sox: its
+    // pauses are digital silence, and the resampler's faint tails beside them round to
+    // zeros further into each word the quieter the copy. Where those runs of zeros came to
+    // meet the words at about their own level, the sentence was taken for a noise switched
+    // on and off and read as its own floor: 24-41 dB under the target from -88 dBFS, while
+    // a copy 2 dB louder reached it. Its quietest frames lie far under its words, as no
+    // noise's do.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("spoken_sentence");
+    ScopedEngine engine;
+    const std::string spoken = folder + "/spoken.wav";
+    ASSERT_TRUE (fixtures::run (
+        { "espeak-ng", "-v", "fr", "-w", spoken, "Le vent se lève sur la mer, et les oiseaux rentrent au port avant la nuit." }));
+    float louder = 0.0f;
+    for (const int peakDb : { -40, -84, -88, -90, -96, -100 })
+    {
+        const std::string take = folder + "/take" + std::to_string (-peakDb) + ".wav";
+        ASSERT_TRUE (fixtures::run (
+            { "sox", spoken, "-r", "48000", "-c", "2", "-b", "24", take, "remix", "1", "1v0.8", "gain", "-n", std::to_string (peakDb) }));
+        ASSERT_EQ (generateFromFile (engine, take, "choral", 40, 20, 20, 0.25f, 11u), 0) << peakDb << " dBFS";
+        const float loudness = outputLoudness (engine);
+        vantelo_clear_output_buffer (engine);
+        if (peakDb == -40)
+            louder = loudness;
+        EXPECT_NEAR (loudness, louder, 1.0f) << peakDb << " dBFS";
+    }
+}
+
 TEST (QuietTakes, AQuietTakesLoudnessFollowsItsLevelWithNoStep)
 {
     // Pink noise (all floor) and a sentence with a hiss 15 dB under its words (a sound in
