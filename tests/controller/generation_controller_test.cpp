@@ -1452,6 +1452,13 @@ TEST_F (Generation, AResultTheOutputFolderCannotTakeIsKeptAndSavedWhereTheUserCh
         stop();
         setenv ("HOME", c.home.c_str(), 1);
         start();
+        // A folder that cannot be made is told once the window has been drawn a moment; on
+        // a busy machine that notice came after this run's own toast and replaced it.
+        if (c.banner.find ("cannot be made") != std::string::npos)
+        {
+            ASSERT_TRUE (waitFor ([&] { return window->get_toast_message().startsWith ("Couldn't use a folder for the results"); }))
+                << c.home;
+        }
         generate();
         awaitSaves();
         EXPECT_EQ (window->get_error_message().toStdString(), c.banner) << c.home;
